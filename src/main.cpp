@@ -1,0 +1,74 @@
+#include "core/app_root.h"
+#include "core/helpers/log.h"
+#include "core/router.h"
+#include "core/services/single_instance.h"
+#include "repository/locale/key_value_store.h"
+
+#include <QDir>
+#include <QFont>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QWindow>
+#include <QCoro/QCoroTask>
+
+#include <clocale>
+
+namespace {
+
+// The containers are opened one after another before the root mounts.
+QCoro::Task<> openContainers()
+{
+    for (const QString &name : {KeyValueStore::defaultContainer, QStringLiteral("favorites"),
+                                QStringLiteral("watching"), QStringLiteral("settings"),
+                                QStringLiteral("recents")})
+        co_await KeyValueStore::open(name);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // libmpv renders through OpenGL; the scene graph must use it too.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QGuiApplication app(argc, argv);
+    // mpv refuses to start under a numeric locale other than "C".
+    std::setlocale(LC_NUMERIC, "C");
+    QGuiApplication::setApplicationName(QStringLiteral("tessel-player"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Tessel Player"));
+    QGuiApplication::setApplicationVersion(QStringLiteral(TESSEL_VERSION));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QGuiApplication::setFont(QFont(QStringLiteral("Inter")));
+
+    // The flags the autostart entries put on the command line ("--autostart",
+    // "--scheduled-task-id=…", "--callback-handle=…") need no handling: the player simply starts.
+
+    SingleInstance instance(KeyValueStore::directory());
+    if (!instance.claim())
+        return 0;
+
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../qml"));
+    QObject::connect(&instance, &SingleInstance::raiseRequested, &engine, [&engine] {
+        for (QObject *object : engine.rootObjects()) {
+            if (auto *window = qobject_cast<QWindow *>(object)) {
+                window->show();
+                window->raise();
+                window->requestActivate();
+            }
+        }
+    });
+
+    bool failed = false;
+    openContainers().then(
+        [&engine] { engine.load(QUrl(QStringLiteral("qrc:/Tessel/Main.qml"))); },
+        [&failed](const std::exception &e) {
+            logLine(QStringLiteral("Start-up failed: ") + QString::fromUtf8(e.what()));
+            failed = true;
+            QCoreApplication::exit(1);
+        });
+    if (failed)
+        return 1;
+    return app.exec();
+}

@@ -1,0 +1,66 @@
+#include "common/demo_panel_process.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QtTest>
+
+DemoPanelProcess::DemoPanelProcess(const QStringList &arguments)
+{
+    m_process.setProgram(QStringLiteral(DEMO_PANEL_PATH));
+    m_process.setArguments(arguments);
+    m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    m_process.setReadChannel(QProcess::StandardOutput);
+    m_process.start();
+    if (!m_process.waitForStarted(5000))
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    static const QRegularExpression line(QStringLiteral("listening on (http://[^:]+:(\\d+))"));
+    QByteArray output;
+    while (timer.elapsed() < 10000) {
+        if (!m_process.canReadLine())
+            m_process.waitForReadyRead(200);
+        while (m_process.canReadLine()) {
+            const QString text = QString::fromUtf8(m_process.readLine());
+            const auto match = line.match(text);
+            if (match.hasMatch()) {
+                m_baseUrl = match.captured(1);
+                m_port = match.captured(2).toInt();
+                return;
+            }
+        }
+        if (m_process.state() != QProcess::Running)
+            return;
+    }
+}
+
+DemoPanelProcess::~DemoPanelProcess()
+{
+    m_process.terminate();
+    if (!m_process.waitForFinished(3000))
+        m_process.kill();
+    m_process.waitForFinished(3000);
+}
+
+void DemoPanelProcess::control(const QString &query)
+{
+    // A raw request keeps the control channel independent of the client under test.
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(m_port));
+    QVERIFY(socket.waitForConnected(3000));
+    socket.write("GET /__control/fault?" + query.toUtf8() + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    socket.waitForBytesWritten(3000);
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(3000))
+        socket.readAll();
+}
+
+void DemoPanelProcess::setFault(const QString &name, bool on)
+{
+    control((on ? QStringLiteral("set=") : QStringLiteral("clear=")) + name);
+}
+
+void DemoPanelProcess::clearFaults()
+{
+    control(QStringLiteral("reset=1"));
+}

@@ -1,0 +1,28 @@
+#pragma once
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// A real demo panel on a free loopback port, for the lifetime of the object.
+class DemoPanelProcess
+{
+public:
+    explicit DemoPanelProcess(const QStringList &arguments = {});
+    ~DemoPanelProcess();
+
+    bool isRunning() const { return !m_baseUrl.isEmpty(); }
+    // "http://127.0.0.1:PORT", without a trailing slash.
+    QString baseUrl() const { return m_baseUrl; }
+    int port() const { return m_port; }
+
+    // Switches a misbehaviour on or off while the panel runs.
+    void setFault(const QString &name, bool on = true);
+    void clearFaults();
+
+private:
+    void control(const QString &query);
+    QProcess m_process;
+    QString m_baseUrl;
+    int m_port{0};
+};
+

@@ -1,0 +1,28 @@
+#include "common/test_env.h"
+
+#include "repository/locale/key_value_store.h"
+
+#include <QCoro/QCoroTask>
+#include <QtTest>
+
+TestEnvironment::TestEnvironment()
+{
+    qputenv("XDG_DATA_HOME", (m_dir.path() + QStringLiteral("/data")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", (m_dir.path() + QStringLiteral("/config")).toUtf8());
+    qputenv("XDG_CACHE_HOME", (m_dir.path() + QStringLiteral("/cache")).toUtf8());
+    KeyValueStore::closeAll();
+    KeyValueStore::setDirectory(dataDir());
+}
+
+void TestEnvironment::restartStore()
+{
+    KeyValueStore::closeAll();
+}
+
+void openAllContainers()
+{
+    for (const QString &name : {KeyValueStore::defaultContainer, QStringLiteral("favorites"),
+                                QStringLiteral("watching"), QStringLiteral("settings"),
+                                QStringLiteral("recents")})
+        KeyValueStore::container(name);
+}

@@ -1,0 +1,107 @@
+// demo-panel: a local Xtream Codes panel for the player's demo and tests.
+//
+//   demo-panel [--port N] [--host ADDR] [--account USER:PASS]... [--accounts FILE]
+//              [--fault NAME]... [--server-name NAME] [--seed N]
+//
+// Without accounts it serves one demo account, demo / demo. FILE is a JSON array of
+// {"username": ..., "password": ..., "status": ..., "exp_date": ...} objects.
+#include "panel.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace {
+
+demo::Panel *runningPanel = nullptr;
+
+void onSignal(int)
+{
+    if (runningPanel)
+        runningPanel->stop();
+}
+
+// A small reader for the accounts file: an array of flat objects with string or number values.
+std::vector<demo::Account> readAccounts(const std::string &path)
+{
+    std::ifstream in(path);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    const std::string text = buffer.str();
+    std::vector<demo::Account> accounts;
+    const std::regex object(R"(\{([^{}]*)\})");
+    const std::regex field(R"re("([a-z_]+)"\s*:\s*(?:"([^"]*)"|(-?[0-9]+)))re");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), object); it != std::sregex_iterator(); ++it) {
+        demo::Account account;
+        const std::string body = (*it)[1];
+        for (auto f = std::sregex_iterator(body.begin(), body.end(), field); f != std::sregex_iterator(); ++f) {
+            const std::string key = (*f)[1];
+            const std::string value = (*f)[2].matched ? std::string((*f)[2]) : std::string((*f)[3]);
+            if (key == "username") account.username = value;
+            else if (key == "password") account.password = value;
+            else if (key == "status") account.status = value;
+            else if (key == "exp_date") account.expDate = std::stoll(value);
+            else if (key == "max_connections") account.maxConnections = std::stoi(value);
+        }
+        if (!account.username.empty())
+            accounts.push_back(account);
+    }
+    return accounts;
+}
+
+void usage()
+{
+    std::fprintf(stderr, "usage: demo-panel [--port N] [--host ADDR] [--account USER:PASS]... [--accounts FILE]\n"
+                         "                  [--fault NAME]... [--server-name NAME] [--seed N]\n");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    demo::Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto next = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                usage();
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (arg == "--port") options.port = std::stoi(next());
+        else if (arg == "--host") options.host = next();
+        else if (arg == "--account") {
+            const std::string value = next();
+            const auto colon = value.find(':');
+            if (colon == std::string::npos) { usage(); return 2; }
+            demo::Account account;
+            account.username = value.substr(0, colon);
+            account.password = value.substr(colon + 1);
+            options.accounts.push_back(account);
+        } else if (arg == "--accounts") {
+            for (const auto &account : readAccounts(next()))
+                options.accounts.push_back(account);
+        } else if (arg == "--fault") options.faults.insert(next());
+        else if (arg == "--server-name") options.serverName = next();
+        else if (arg == "--seed") options.seed = unsigned(std::stoul(next()));
+        else { usage(); return 2; }
+    }
+    if (options.accounts.empty()) {
+        demo::Account account;
+        account.username = "demo";
+        account.password = "demo";
+        account.expDate = 1893456000; // 2030-01-01
+        account.maxConnections = 4;
+        options.accounts.push_back(account);
+    }
+
+    demo::Panel panel(options);
+    runningPanel = &panel;
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    return panel.run() ? 0 : 1;
+}

@@ -1,0 +1,162 @@
+#include "panel.h"
+
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+
+namespace demo {
+
+std::string jsonEscape(const std::string &text)
+{
+    std::string out;
+    out.reserve(text.size() + 2);
+    for (const unsigned char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            } else {
+                out += char(c);
+            }
+        }
+    }
+    return out;
+}
+
+Panel::Panel(Options options) : m_options(std::move(options))
+{
+    registerRoutes();
+}
+
+bool Panel::hasFault(const std::string &name)
+{
+    std::lock_guard lock(m_faultsMutex);
+    return m_options.faults.count(name) > 0;
+}
+
+const Account *Panel::findAccount(const std::string &username) const
+{
+    for (const Account &account : m_options.accounts)
+        if (account.username == username)
+            return &account;
+    return nullptr;
+}
+
+void Panel::registerRoutes()
+{
+    auto send = [](httplib::Response &res, const Reply &reply) {
+        res.status = reply.status;
+        if (!reply.body.empty() || reply.status != 204)
+            res.set_content(reply.body, reply.contentType);
+    };
+    m_server.Get("/player_api.php", [this, send](const httplib::Request &req, httplib::Response &res) {
+        send(res, playerApi(req));
+    });
+    m_server.Get("/__control/fault", [this](const httplib::Request &req, httplib::Response &res) {
+        std::lock_guard lock(m_faultsMutex);
+        if (req.has_param("set"))
+            m_options.faults.insert(req.get_param_value("set"));
+        if (req.has_param("clear"))
+            m_options.faults.erase(req.get_param_value("clear"));
+        if (req.has_param("reset"))
+            m_options.faults.clear();
+        res.set_content("ok", "text/plain");
+    });
+}
+
+Reply Panel::loginReply(const Account &account, bool authorised)
+{
+    using namespace std::chrono;
+    const long long now = duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+    std::ostringstream user;
+    user << "{\"username\":\"" << jsonEscape(account.username) << "\","
+         << "\"password\":\"" << jsonEscape(account.password) << "\","
+         << "\"message\":\"Welcome to the Tessel demo panel\",";
+    if (!hasFault(fault::noAuth)) {
+        if (hasFault(fault::authNumber))
+            user << "\"auth\":" << (authorised ? 1 : 0) << ",";
+        else
+            user << "\"auth\":" << (authorised ? "\"1\"" : "\"0\"") << ",";
+    }
+    user << "\"status\":\"" << jsonEscape(account.status) << "\",";
+    if (account.expDate == 0)
+        user << "\"exp_date\":null,";
+    else if (hasFault(fault::expDateNumber))
+        user << "\"exp_date\":" << account.expDate << ",";
+    else
+        user << "\"exp_date\":\"" << account.expDate << "\",";
+    user << "\"is_trial\":\"" << (account.trial ? 1 : 0) << "\","
+         << "\"active_cons\":\"0\","
+         << "\"created_at\":\"1700000000\","
+         << "\"max_connections\":\"" << account.maxConnections << "\","
+         << "\"allowed_output_formats\":[\"m3u8\",\"ts\",\"rtmp\"]}";
+
+    std::ostringstream server;
+    server << "{\"url\":\"" << jsonEscape(m_options.serverName) << "\","
+           << "\"port\":\"" << m_options.port << "\","
+           << "\"https_port\":\"443\","
+           << "\"server_protocol\":\"http\","
+           << "\"rtmp_port\":\"8880\","
+           << "\"timezone\":\"Europe/London\","
+           << "\"timestamp_now\":" << now << ","
+           << "\"time_now\":\"2026-01-01 00:00:00\","
+           << "\"process\":true}";
+
+    std::ostringstream body;
+    if (hasFault(fault::noUserInfo))
+        body << "{\"server_info\":" << server.str() << "}";
+    else
+        body << "{\"user_info\":" << user.str() << ",\"server_info\":" << server.str() << "}";
+    return {200, body.str()};
+}
+
+Reply Panel::playerApi(const httplib::Request &request)
+{
+    if (hasFault(fault::login500))
+        return {500, "{\"error\":\"internal\"}"};
+    if (hasFault(fault::loginHtml))
+        return {200, "<html><body><h1>Welcome to nginx!</h1></body></html>", "text/html"};
+
+    const std::string username = request.get_param_value("username");
+    const std::string password = request.get_param_value("password");
+    const Account *account = findAccount(username);
+    const bool authorised = account && account->password == password && !hasFault(fault::refuseLogins);
+    const std::string action = request.get_param_value("action");
+
+    if (action.empty()) {
+        if (account)
+            return loginReply(*account, authorised);
+        // Unknown users get the refused shape real panels send.
+        Account unknown{username, password, "Disabled"};
+        return loginReply(unknown, false);
+    }
+    if (!authorised)
+        return {200, "{\"user_info\":{\"auth\":0}}"};
+    const auto it = m_actions.find(action);
+    if (it == m_actions.end())
+        return {200, "[]"};
+    return it->second(request, *account);
+}
+
+bool Panel::run()
+{
+    const int port = m_options.port == 0 ? m_server.bind_to_any_port(m_options.host)
+                                         : (m_server.bind_to_port(m_options.host, m_options.port) ? m_options.port : -1);
+    if (port <= 0) {
+        std::fprintf(stderr, "demo-panel: cannot listen on %s:%d\n", m_options.host.c_str(), m_options.port);
+        return false;
+    }
+    m_options.port = port;
+    std::printf("Demo panel listening on http://%s:%d\n", m_options.host.c_str(), port);
+    std::fflush(stdout);
+    return m_server.listen_after_bind();
+}
+
+} // namespace demo

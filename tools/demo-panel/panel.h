@@ -1,0 +1,81 @@
+#pragma once
+#include <httplib.h>
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace demo {
+
+struct Account
+{
+    std::string username;
+    std::string password;
+    std::string status{"Active"};
+    long long expDate{0}; // 0: no end
+    int maxConnections{1};
+    bool trial{false};
+};
+
+struct Reply
+{
+    int status{200};
+    std::string body;
+    std::string contentType{"application/json"};
+};
+
+// Misbehaviours that real panels show; switched on from the command line or at run time
+// through "/__control/fault?set=NAME" and "/__control/fault?clear=NAME".
+namespace fault {
+inline constexpr const char *login500 = "login-500";           // login answers status 500
+inline constexpr const char *loginHtml = "login-html";         // login answers an HTML page
+inline constexpr const char *expDateNumber = "exp-date-number"; // "exp_date" as a JSON number
+inline constexpr const char *noUserInfo = "no-user-info";      // reply without "user_info"
+inline constexpr const char *authNumber = "auth-number";       // "auth" as the JSON number
+inline constexpr const char *noAuth = "no-auth";               // "user_info" without "auth"
+inline constexpr const char *refuseLogins = "refuse-logins";   // every login answered "auth" 0
+} // namespace fault
+
+struct Options
+{
+    std::string host{"127.0.0.1"};
+    int port{0}; // 0: any free port
+    std::vector<Account> accounts;
+    std::set<std::string> faults;
+    std::string serverName{"demo.tessel.local"};
+    unsigned seed{1};
+};
+
+class Panel
+{
+public:
+    explicit Panel(Options options);
+
+    // Binds and serves until stop(); prints "Demo panel listening on http://HOST:PORT" first.
+    bool run();
+    void stop() { m_server.stop(); }
+
+    // One handler per "action" of "/player_api.php"; the login has none.
+    using ActionHandler = std::function<Reply(const httplib::Request &, const Account &)>;
+    void addAction(const std::string &action, ActionHandler handler) { m_actions[action] = std::move(handler); }
+
+    bool hasFault(const std::string &name);
+
+private:
+    void registerRoutes();
+    Reply playerApi(const httplib::Request &request);
+    Reply loginReply(const Account &account, bool authorised);
+    const Account *findAccount(const std::string &username) const;
+
+    Options m_options;
+    httplib::Server m_server;
+    std::map<std::string, ActionHandler> m_actions;
+    std::mutex m_faultsMutex;
+};
+
+std::string jsonEscape(const std::string &text);
+
+} // namespace demo
