@@ -1,0 +1,42 @@
+#pragma once
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+// Helpers for the programme guide: the panels' many time notations, their Base64 texts, and the
+// catch-up ("/timeshift/") address. Every instant produced here is in local time.
+
+using OptText = std::optional<QString>;
+
+// Unix seconds (up to 10 digits) or milliseconds (11 to 13 digits), "YYYYMMDDhhmmss" with
+// anything after it ignored, or an ISO 8601 date and time (blank or "T" between them, optional
+// "Z" or UTC offset; without offset it is local time). None for absent, blank, "null" or garbage.
+std::optional<QDateTime> parseEpgTime(const OptText &text);
+
+struct EpgWindow
+{
+    QDateTime start;
+    QDateTime end;
+};
+
+// The programme window of a guide entry: timestamps first, the date-time texts as fall-back.
+// None unless both ends parse; the ends are swapped when the panel sent them reversed.
+std::optional<EpgWindow> parseEpgWindow(const OptText &end, const OptText &start, const OptText &startTimestamp,
+                                        const OptText &stopTimestamp);
+
+// Guide titles and descriptions arrive Base64-encoded; a text that is not Base64 of valid UTF-8
+// is shown as it came (some panels send plain text).
+QString decodeEpgText(const OptText &text);
+
+// The catch-up address: base (one trailing "/" dropped), "/timeshift/", user, password, the
+// length in minutes, the start, the stream id and "m3u8" when `streamFormat` is "m3u8", "ts"
+// otherwise. A start given as whole Unix seconds is written "YYYY-MM-DD:hh-mm" in local time;
+// any other start text is copied unchanged. The pieces are joined as given (the panel matches
+// the path literally), and the result carries the password: never log it.
+QString catchUpAddress(const QString &baseUrl, const QString &durationMinutes, const QString &password,
+                       const QString &start, const QString &streamId, const QString &username,
+                       const QString &streamFormat);
+
+// The start segment of a catch-up address (see catchUpAddress).
+QString catchUpStart(const QString &start);
