@@ -6,6 +6,7 @@
 // Without accounts it serves one demo account, demo / demo. FILE is a JSON array of
 // {"username": ..., "password": ..., "status": ..., "exp_date": ...} objects.
 #include "panel.h"
+#include "playlist_routes.h"
 
 #include <csignal>
 #include <cstdio>
@@ -100,6 +101,7 @@ int main(int argc, char **argv)
     }
 
     demo::Panel panel(options);
+    demo::registerPlaylistRoutes(panel);
     runningPanel = &panel;
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);

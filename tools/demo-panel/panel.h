@@ -37,6 +37,7 @@ inline constexpr const char *noUserInfo = "no-user-info";      // reply without 
 inline constexpr const char *authNumber = "auth-number";       // "auth" as the JSON number
 inline constexpr const char *noAuth = "no-auth";               // "user_info" without "auth"
 inline constexpr const char *refuseLogins = "refuse-logins";   // every login answered "auth" 0
+inline constexpr const char *slowPlaylist = "slow-playlist";   // playlists answer after 12 s
 } // namespace fault
 
 struct Options
@@ -64,11 +65,14 @@ public:
 
     bool hasFault(const std::string &name);
 
+    // For routes outside "/player_api.php" (playlists), registered before run().
+    httplib::Server &server() { return m_server; }
+    const Account *findAccount(const std::string &username) const;
+
 private:
     void registerRoutes();
     Reply playerApi(const httplib::Request &request);
     Reply loginReply(const Account &account, bool authorised);
-    const Account *findAccount(const std::string &username) const;
 
     Options m_options;
     httplib::Server m_server;
