@@ -2,9 +2,11 @@
 //
 //   demo-panel [--port N] [--host ADDR] [--account USER:PASS]... [--accounts FILE]
 //              [--fault NAME]... [--server-name NAME] [--seed N]
+//              [--live N] [--movies N] [--series N] [--slow-ms N]
 //
 // Without accounts it serves one demo account, demo / demo. FILE is a JSON array of
 // {"username": ..., "password": ..., "status": ..., "exp_date": ...} objects.
+#include "catalogue.h"
 #include "panel.h"
 #include "playlist_routes.h"
 
@@ -56,7 +58,8 @@ std::vector<demo::Account> readAccounts(const std::string &path)
 void usage()
 {
     std::fprintf(stderr, "usage: demo-panel [--port N] [--host ADDR] [--account USER:PASS]... [--accounts FILE]\n"
-                         "                  [--fault NAME]... [--server-name NAME] [--seed N]\n");
+                         "                  [--fault NAME]... [--server-name NAME] [--seed N]\n"
+                         "                  [--live N] [--movies N] [--series N] [--slow-ms N]\n");
 }
 
 } // namespace
@@ -89,6 +92,10 @@ int main(int argc, char **argv)
         } else if (arg == "--fault") options.faults.insert(next());
         else if (arg == "--server-name") options.serverName = next();
         else if (arg == "--seed") options.seed = unsigned(std::stoul(next()));
+        else if (arg == "--live") options.liveCount = std::stoi(next());
+        else if (arg == "--movies") options.movieCount = std::stoi(next());
+        else if (arg == "--series") options.seriesCount = std::stoi(next());
+        else if (arg == "--slow-ms") options.slowReplyMs = std::stoi(next());
         else { usage(); return 2; }
     }
     if (options.accounts.empty()) {
@@ -102,6 +109,8 @@ int main(int argc, char **argv)
 
     demo::Panel panel(options);
     demo::registerPlaylistRoutes(panel);
+    demo::Catalogue catalogue(options);
+    demo::registerCatalogueRoutes(panel, catalogue, options);
     runningPanel = &panel;
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);

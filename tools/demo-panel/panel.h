@@ -38,6 +38,15 @@ inline constexpr const char *authNumber = "auth-number";       // "auth" as the 
 inline constexpr const char *noAuth = "no-auth";               // "user_info" without "auth"
 inline constexpr const char *refuseLogins = "refuse-logins";   // every login answered "auth" 0
 inline constexpr const char *slowPlaylist = "slow-playlist";   // playlists answer after 12 s
+// Catalogue and guide actions (categories, stream lists, details, guides):
+inline constexpr const char *catalogueHtml = "catalogue-html";     // an HTML page with status 200
+inline constexpr const char *listAsObject = "list-as-object";      // category and stream lists as a JSON object
+inline constexpr const char *replyNull = "reply-null";             // the JSON text null
+inline constexpr const char *status204 = "status-204";             // status 204 without a body
+inline constexpr const char *episodesArray = "episodes-array";     // series details with "episodes" as an array
+inline constexpr const char *infoEmptyArray = "info-empty-array";  // details with "info" as []
+inline constexpr const char *slowReply = "slow-reply";             // answer only after --slow-ms (12 s)
+inline constexpr const char *emptyLiveCategories = "empty-live-categories"; // live categories as []
 } // namespace fault
 
 struct Options
@@ -48,6 +57,11 @@ struct Options
     std::set<std::string> faults;
     std::string serverName{"demo.tessel.local"};
     unsigned seed{1};
+    // Catalogue sizes (--live, --movies, --series) and the delay of the "slow-reply" fault.
+    int liveCount{60};
+    int movieCount{200};
+    int seriesCount{40};
+    int slowReplyMs{12000};
 };
 
 class Panel
