@@ -33,8 +33,6 @@ private Q_SLOTS:
     void parseEpgWindow();
     void decodeEpgText_data();
     void decodeEpgText();
-    void catchUpAddress_data();
-    void catchUpAddress();
 };
 
 void TestEpgHelpers::initTestCase()
@@ -155,39 +153,6 @@ void TestEpgHelpers::decodeEpgText()
     QFETCH(QString, input);
     QFETCH(QString, expected);
     QCOMPARE(::decodeEpgText(text(input)), expected);
-}
-
-void TestEpgHelpers::catchUpAddress_data()
-{
-    QTest::addColumn<QString>("base");
-    QTest::addColumn<QString>("start");
-    QTest::addColumn<QString>("format");
-    QTest::addColumn<QString>("expected");
-
-    const QString evening = QString::number(local(2024, 3, 7, 21, 5).toSecsSinceEpoch());
-    const QString morning = QString::number(local(2024, 7, 1, 6, 3).toSecsSinceEpoch());
-    QTest::newRow("default format gives ts")
-        << "http://p.example:8080" << evening << "default"
-        << "http://p.example:8080/timeshift/u/p/60/2024-03-07:21-05/42.ts";
-    QTest::newRow("m3u8") << "http://p.example" << evening << "m3u8"
-                          << "http://p.example/timeshift/u/p/60/2024-03-07:21-05/42.m3u8";
-    QTest::newRow("ts, one trailing slash dropped")
-        << "http://p.example/" << evening << "ts" << "http://p.example/timeshift/u/p/60/2024-03-07:21-05/42.ts";
-    QTest::newRow("unknown format gives ts, padding in summer")
-        << "http://p.example" << morning << "mkv" << "http://p.example/timeshift/u/p/60/2024-07-01:06-03/42.ts";
-    QTest::newRow("non-numeric start copied") << "http://p.example" << "2024-03-07:21-05" << "ts"
-                                              << "http://p.example/timeshift/u/p/60/2024-03-07:21-05/42.ts";
-}
-
-void TestEpgHelpers::catchUpAddress()
-{
-    QFETCH(QString, base);
-    QFETCH(QString, start);
-    QFETCH(QString, format);
-    QFETCH(QString, expected);
-    QCOMPARE(::catchUpAddress(base, QStringLiteral("60"), QStringLiteral("p"), start, QStringLiteral("42"),
-                              QStringLiteral("u"), format),
-             expected);
 }
 
 QTEST_GUILESS_MAIN(TestEpgHelpers)

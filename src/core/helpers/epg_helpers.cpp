@@ -134,35 +134,3 @@ QString decodeEpgText(const OptText &text)
         return *text;
     return result;
 }
-
-QString catchUpStart(const QString &start)
-{
-    static const QRegularExpression wholeNumber(QStringLiteral(R"(^[+-]?\d+$)"));
-    const QString trimmed = start.trimmed();
-    if (!wholeNumber.match(trimmed).hasMatch())
-        return start;
-    bool ok = false;
-    const qint64 seconds = trimmed.toLongLong(&ok);
-    if (!ok)
-        return start;
-    const QDateTime local = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toLocalTime();
-    const QDate d = local.date();
-    const QTime t = local.time();
-    const QChar zero(u'0');
-    return QStringLiteral("%1-%2-%3:%4-%5")
-        .arg(d.year())
-        .arg(d.month(), 2, 10, zero)
-        .arg(d.day(), 2, 10, zero)
-        .arg(t.hour(), 2, 10, zero)
-        .arg(t.minute(), 2, 10, zero);
-}
-
-QString catchUpAddress(const QString &baseUrl, const QString &durationMinutes, const QString &password,
-                       const QString &start, const QString &streamId, const QString &username,
-                       const QString &streamFormat)
-{
-    const QString base = baseUrl.endsWith(u'/') ? baseUrl.chopped(1) : baseUrl;
-    const QString extension = streamFormat == u"m3u8" ? QStringLiteral("m3u8") : QStringLiteral("ts");
-    return base + QStringLiteral("/timeshift/") + username + u'/' + password + u'/' + durationMinutes + u'/'
-           + catchUpStart(start) + u'/' + streamId + u'.' + extension;
-}

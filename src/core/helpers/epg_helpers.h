@@ -4,8 +4,9 @@
 
 #include <optional>
 
-// Helpers for the programme guide: the panels' many time notations, their Base64 texts, and the
-// catch-up ("/timeshift/") address. Every instant produced here is in local time.
+// Helpers for the programme guide: the panels' many time notations and their Base64 texts.
+// Every instant produced here is in local time. (The catch-up address is formed with the other
+// stream addresses, in stream_urls.h.)
 
 using OptText = std::optional<QString>;
 
@@ -28,15 +29,3 @@ std::optional<EpgWindow> parseEpgWindow(const OptText &end, const OptText &start
 // Guide titles and descriptions arrive Base64-encoded; a text that is not Base64 of valid UTF-8
 // is shown as it came (some panels send plain text).
 QString decodeEpgText(const OptText &text);
-
-// The catch-up address: base (one trailing "/" dropped), "/timeshift/", user, password, the
-// length in minutes, the start, the stream id and "m3u8" when `streamFormat` is "m3u8", "ts"
-// otherwise. A start given as whole Unix seconds is written "YYYY-MM-DD:hh-mm" in local time;
-// any other start text is copied unchanged. The pieces are joined as given (the panel matches
-// the path literally), and the result carries the password: never log it.
-QString catchUpAddress(const QString &baseUrl, const QString &durationMinutes, const QString &password,
-                       const QString &start, const QString &streamId, const QString &username,
-                       const QString &streamFormat);
-
-// The start segment of a catch-up address (see catchUpAddress).
-QString catchUpStart(const QString &start);

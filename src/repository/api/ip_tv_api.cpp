@@ -1,10 +1,9 @@
 #include "repository/api/ip_tv_api.h"
 
 #include "core/helpers/app_error.h"
-#include "core/helpers/epg_helpers.h"
 #include "core/helpers/log.h"
+#include "core/helpers/stream_urls.h"
 #include "repository/api/http_client.h"
-#include "repository/locale/key_value_store.h"
 #include "repository/locale/locale_api.h"
 #include "repository/models/catalogue_decode.h"
 
@@ -216,7 +215,6 @@ QCoro::Task<QList<EpgModel>> IpTvApi::getFullEPGbyStreamId(QString streamId)
 QString IpTvApi::constructCatchUpUrl(const QString &baseUrl, const QString &durationMinutes, const QString &password,
                                      const QString &start, const QString &streamId, const QString &username)
 {
-    // Read at every use: the settings screen may have changed it since the last address.
-    const QString format = settingsLocale().read(QStringLiteral("stream_format")).toString();
-    return catchUpAddress(baseUrl, durationMinutes, password, start, streamId, username, format);
+    // One place forms every stream address, the catch-up form included.
+    return StreamUrls::catchUp(baseUrl, durationMinutes, password, start, streamId, username);
 }

@@ -42,8 +42,8 @@ public:
     static QCoro::Task<QList<EpgModel>> getEPGbyStreamId(QString streamId);
     static QCoro::Task<QList<EpgModel>> getFullEPGbyStreamId(QString streamId);
 
-    // The catch-up address with the current "stream_format" setting (see catchUpAddress in
-    // epg_helpers.h). The address carries the password: never log it.
+    // The catch-up address with the current "stream_format" setting (StreamUrls::catchUp).
+    // The address carries the password: never log it.
     static QString constructCatchUpUrl(const QString &baseUrl, const QString &durationMinutes, const QString &password,
                                        const QString &start, const QString &streamId, const QString &username);
 };
