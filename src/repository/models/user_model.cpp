@@ -17,19 +17,22 @@ OptString jsonText(const QJsonValue &value)
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QJsonValue::String:
         return value.toString();
-    case QJsonValue::Double: {
-        // Whole numbers as plain decimal digits, as panels mean them ("auth": 0 is "0").
-        const double d = value.toDouble();
-        if (std::trunc(d) == d && std::fabs(d) < 9.007199254740992e15)
-            return QString::number(qint64(d));
-        return QString::number(d, 'g', 17);
-    }
+    case QJsonValue::Double:
+        return jsonNumberText(value.toDouble());
     case QJsonValue::Array:
         return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
     case QJsonValue::Object:
         return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
     }
     return std::nullopt;
+}
+
+QString jsonNumberText(double d)
+{
+    // Whole numbers as plain decimal digits, as panels mean them ("auth": 0 is "0").
+    if (std::trunc(d) == d && std::fabs(d) < 9.007199254740992e15)
+        return QString::number(qint64(d));
+    return QString::number(d, 'g', 17);
 }
 
 QJsonValue jsonOrNull(const OptString &value)

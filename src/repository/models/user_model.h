@@ -56,4 +56,6 @@ struct UserModel
 
 // Lenient reading shared by every model: absent or null is absent, anything else its text form.
 OptString jsonText(const QJsonValue &value);
+// The text form of a JSON number: whole numbers as plain decimal digits ("auth": 0 is "0").
+QString jsonNumberText(double value);
 QJsonValue jsonOrNull(const OptString &value);
