@@ -108,8 +108,8 @@ int main(int argc, char **argv)
     }
 
     demo::Panel panel(options);
-    demo::registerPlaylistRoutes(panel);
     demo::Catalogue catalogue(options);
+    demo::registerPlaylistRoutes(panel, catalogue, options);
     demo::registerCatalogueRoutes(panel, catalogue, options);
     runningPanel = &panel;
     std::signal(SIGINT, onSignal);

@@ -37,7 +37,7 @@ inline constexpr const char *noUserInfo = "no-user-info";      // reply without 
 inline constexpr const char *authNumber = "auth-number";       // "auth" as the JSON number
 inline constexpr const char *noAuth = "no-auth";               // "user_info" without "auth"
 inline constexpr const char *refuseLogins = "refuse-logins";   // every login answered "auth" 0
-inline constexpr const char *slowPlaylist = "slow-playlist";   // playlists answer after 12 s
+inline constexpr const char *slowPlaylist = "slow-playlist";   // playlists answer after --slow-ms (12 s)
 // Catalogue and guide actions (categories, stream lists, details, guides):
 inline constexpr const char *catalogueHtml = "catalogue-html";     // an HTML page with status 200
 inline constexpr const char *listAsObject = "list-as-object";      // category and stream lists as a JSON object
