@@ -508,6 +508,7 @@ QList<EpgModel> decodeEpg(const QByteArray &body)
                 const std::string_view key(keyBegin, std::size_t(keyEnd - keyBegin));
                 if (key.find('\\') != std::string_view::npos)
                     throw NeedsReference{};
+                parser.parse(keyBegin - 1, keyEnd + 1, false); // checks the key's text
                 p = skipBlanks(keyEnd + 1, end);
                 if (p == end || *p != ':')
                     throw NeedsReference{};

@@ -308,8 +308,11 @@ struct Dispatch
 
     static const Entry *find(std::string_view key)
     {
+        if (key.empty())
+            return nullptr;
         for (const Entry &e : table) {
-            if (e.key.size() == key.size() && std::memcmp(e.key.data(), key.data(), key.size()) == 0)
+            if (e.key.size() == key.size() && e.key.back() == key.back() &&
+                std::memcmp(e.key.data(), key.data(), key.size()) == 0)
                 return &e;
         }
         return nullptr;
