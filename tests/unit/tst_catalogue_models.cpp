@@ -455,8 +455,8 @@ void TestCatalogueModels::epgReplyShapes_data()
     QTest::newRow("listings object") << QByteArray(R"({"epg_listings":{}})") << -1
                                      << "TypeError: the reply is an object, expected an array";
     QTest::newRow("not json") << QByteArray("Service Unavailable") << -1 << "FormatException: ";
-    QTest::newRow("control character in key") << QByteArray("{\"a\x01\":1,\"epg_listings\":[]}") << -1
-                                              << "FormatException: ";
+    QTest::newRow("invalid utf-8 in key") << QByteArray("{\"a\xff\":1,\"epg_listings\":[]}") << -1
+                                          << "FormatException: ";
     QTest::newRow("bad other member") << QByteArray(R"({"epg_listings":[],"x":[1,}")") << -1 << "FormatException: ";
 }
 
