@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 // ---- malloc accounting ------------------------------------------------------------------------
@@ -273,7 +274,15 @@ void compare(const char *label, const QByteArray &body, Fast fast, int runs)
     ma.ms = median(ta);
     mbst.ms = median(tb);
     memoryOf([&] { return viaQJsonDocument<M>(body); }, ma);
-    memoryOf([&] { return fast(body); }, mbst);
+    // On a new thread, so that the parser it keeps per thread is counted too.
+    memoryOf(
+        [&] {
+            decltype(fast(body)) result;
+            std::thread worker([&] { result = fast(body); });
+            worker.join();
+            return result;
+        },
+        mbst);
     std::printf("%s: reply size: %.1f MiB (%lld bytes)\n", label, size / mb, (long long)body.size());
     std::printf("%s: (a) QJsonDocument + fromJson time: %.1f ms\n", label, ma.ms);
     std::printf("%s: (a) QJsonDocument + fromJson peak memory: %.1f MiB (%.2fx reply)\n", label, ma.peak / mb, ma.peak / size);
@@ -293,6 +302,7 @@ int main(int argc, char **argv)
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     std::printf("memory: malloc accounting (this program's malloc/free count the bytes in use, usable sizes)\n");
     std::printf("time: median of %d runs after one warm-up run, each decoding on one thread\n", runs);
+    std::printf("memory of (b): one run on a new thread, its per-thread parser included\n");
     Generator generator;
     const QByteArray movies = generator.list(100000, [&](int i) { return generator.movie(i); });
     const QByteArray live = generator.list(20000, [&](int i) { return generator.live(i); });
