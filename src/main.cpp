@@ -1,6 +1,7 @@
 #include "core/app_root.h"
 #include "core/helpers/log.h"
 #include "core/router.h"
+#include "core/services/autostart_bridge.h"
 #include "core/services/single_instance.h"
 #include "repository/locale/key_value_store.h"
 
@@ -9,6 +10,7 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickWindow>
 #include <QWindow>
 #include <QCoro/QCoroTask>
@@ -48,9 +50,13 @@ int main(int argc, char *argv[])
     if (!instance.claim())
         return 0;
 
+    // The host registers the autostart plug-in; the player itself never calls its channel.
+    loadAutostartPlugin();
+
     QQmlApplicationEngine engine;
     engine.addImportPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../qml"));
     QObject::connect(&instance, &SingleInstance::raiseRequested, &engine, [&engine] {
+        logLine(QStringLiteral("Raise requested by a second launch"));
         for (QObject *object : engine.rootObjects()) {
             if (auto *window = qobject_cast<QWindow *>(object)) {
                 window->show();
@@ -62,7 +68,16 @@ int main(int argc, char *argv[])
 
     bool failed = false;
     openContainers().then(
-        [&engine] { engine.load(QUrl(QStringLiteral("qrc:/Tessel/Main.qml"))); },
+        [&engine] {
+            // Through the module's import, so its plug-in (and the screens' resources) load.
+            QQmlComponent root(&engine);
+            root.setData("import Tessel\nMain {}\n", QUrl());
+            QObject *window = root.create();
+            if (!window) {
+                logLine(QStringLiteral("Start-up failed: ") + root.errorString());
+                QCoreApplication::exit(1);
+            }
+        },
         [&failed](const std::exception &e) {
             logLine(QStringLiteral("Start-up failed: ") + QString::fromUtf8(e.what()));
             failed = true;

@@ -82,6 +82,8 @@ void Router::go(Operation operation, const QString &route, const QVariant &argum
     case Operation::Pop:
         break;
     }
+    // Route names carry no account data, so they may be logged.
+    logLine(QStringLiteral("Route: ") + route);
     Q_EMIT navigate(operation, screenUrl(route), route, argument);
     Q_EMIT stackChanged();
 }

@@ -43,24 +43,36 @@ DemoPanelProcess::~DemoPanelProcess()
     m_process.waitForFinished(3000);
 }
 
-void DemoPanelProcess::control(const QString &query)
+QByteArray DemoPanelProcess::control(const QString &pathAndQuery)
 {
     // A raw request keeps the control channel independent of the client under test.
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(m_port));
-    QVERIFY(socket.waitForConnected(3000));
-    socket.write("GET /__control/fault?" + query.toUtf8() + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    if (!socket.waitForConnected(3000))
+        return {};
+    socket.write("GET " + pathAndQuery.toUtf8() + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
     socket.waitForBytesWritten(3000);
+    QByteArray reply;
     while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(3000))
-        socket.readAll();
+        reply += socket.readAll();
+    reply += socket.readAll();
+    const qsizetype bodyStart = reply.indexOf("\r\n\r\n");
+    return bodyStart < 0 ? QByteArray() : reply.mid(bodyStart + 4);
 }
 
 void DemoPanelProcess::setFault(const QString &name, bool on)
 {
-    control((on ? QStringLiteral("set=") : QStringLiteral("clear=")) + name);
+    control(QStringLiteral("/__control/fault?") + (on ? QStringLiteral("set=") : QStringLiteral("clear=")) + name);
 }
 
 void DemoPanelProcess::clearFaults()
 {
-    control(QStringLiteral("reset=1"));
+    control(QStringLiteral("/__control/fault?reset=1"));
+}
+
+QStringList DemoPanelProcess::requests(bool clear)
+{
+    const QByteArray body = control(clear ? QStringLiteral("/__control/requests?clear=1")
+                                          : QStringLiteral("/__control/requests"));
+    return QString::fromUtf8(body).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }

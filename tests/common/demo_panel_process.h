@@ -18,9 +18,12 @@ public:
     // Switches a misbehaviour on or off while the panel runs.
     void setFault(const QString &name, bool on = true);
     void clearFaults();
+    // The requests the panel answered since the last clear, one "PATH action" line each
+    // (credentials masked).
+    QStringList requests(bool clear = false);
 
 private:
-    void control(const QString &query);
+    QByteArray control(const QString &pathAndQuery);
     QProcess m_process;
     QString m_baseUrl;
     int m_port{0};

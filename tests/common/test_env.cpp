@@ -14,8 +14,20 @@ TestEnvironment::TestEnvironment()
     KeyValueStore::setDirectory(dataDir());
 }
 
+TestEnvironment::~TestEnvironment()
+{
+    // Pending flushes must land before the directory goes away.
+    restartStore();
+}
+
 void TestEnvironment::restartStore()
 {
+    for (StoreContainer *container : KeyValueStore::openedContainers()) {
+        try {
+            QCoro::waitFor(container->flushed());
+        } catch (...) {
+        }
+    }
     KeyValueStore::closeAll();
 }
 

@@ -1,5 +1,9 @@
 #pragma once
 #include <QString>
+#include <QCoro/QCoroTask>
+
+#include <exception>
+#include <optional>
 #include <QTemporaryDir>
 
 // Points XDG_DATA_HOME, XDG_CONFIG_HOME and XDG_CACHE_HOME and the store at a fresh temporary
@@ -8,6 +12,7 @@ class TestEnvironment
 {
 public:
     TestEnvironment();
+    ~TestEnvironment();
     QString root() const { return m_dir.path(); }
     QString dataDir() const { return m_dir.path() + QStringLiteral("/data/tessel-player"); }
 
@@ -20,3 +25,22 @@ private:
 
 // Opens the containers the application opens at start-up.
 void openAllContainers();
+
+// QCoro::waitFor never returns when the awaited task throws; this one rethrows instead.
+template<typename T>
+T waitForOrThrow(QCoro::Task<T> task)
+{
+    std::exception_ptr error;
+    std::optional<T> result;
+    auto run = [&]() -> QCoro::Task<> {
+        try {
+            result.emplace(co_await task);
+        } catch (...) {
+            error = std::current_exception();
+        }
+    };
+    QCoro::waitFor(run());
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*result);
+}

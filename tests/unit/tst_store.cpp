@@ -150,8 +150,9 @@ void TestStore::killedWriterLeavesDecodableFiles()
         QProcess writer;
         writer.start(QStringLiteral(STORE_WRITER_PATH), {env.dataDir()});
         QVERIFY(writer.waitForStarted());
-        // Let it get some writes done, then kill it wherever it is.
-        QTest::qWait(int(random->bounded(20, 120)));
+        // Once it writes, kill it wherever it is.
+        QVERIFY(writer.waitForReadyRead(10000));
+        QTest::qWait(int(random->bounded(0, 60)));
         writer.kill();
         writer.waitForFinished();
         const QList<QByteArray> lines = writer.readAllStandardOutput().split('\n');

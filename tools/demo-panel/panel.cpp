@@ -56,8 +56,30 @@ void Panel::registerRoutes()
         if (!reply.body.empty() || reply.status != 204)
             res.set_content(reply.body, reply.contentType);
     };
-    m_server.Get("/player_api.php", [this, send](const httplib::Request &req, httplib::Response &res) {
+    // Panels behind nginx answer a doubled slash too, which a base address ending in "/" produces.
+    m_server.Get(R"(/+player_api\.php)", [this, send](const httplib::Request &req, httplib::Response &res) {
         send(res, playerApi(req));
+    });
+    m_server.set_logger([this](const httplib::Request &req, const httplib::Response &) {
+        if (req.path.rfind("/__control", 0) == 0)
+            return;
+        std::string path = req.path;
+        for (const Account &account : m_options.accounts) {
+            const std::string secret = "/" + account.password + "/";
+            for (auto at = path.find(secret); !account.password.empty() && at != std::string::npos; at = path.find(secret))
+                path.replace(at, secret.size(), "/***/");
+        }
+        std::lock_guard lock(m_requestLogMutex);
+        m_requestLog.push_back(path + " " + req.get_param_value("action"));
+    });
+    m_server.Get("/__control/requests", [this](const httplib::Request &req, httplib::Response &res) {
+        std::lock_guard lock(m_requestLogMutex);
+        std::string text;
+        for (const std::string &line : m_requestLog)
+            text += line + "\n";
+        if (req.has_param("clear"))
+            m_requestLog.clear();
+        res.set_content(text, "text/plain");
     });
     m_server.Get("/__control/fault", [this](const httplib::Request &req, httplib::Response &res) {
         std::lock_guard lock(m_faultsMutex);

@@ -15,7 +15,7 @@ struct Account
     std::string username;
     std::string password;
     std::string status{"Active"};
-    long long expDate{0}; // 0: no end
+    long long expDate{1893456000}; // 2030-01-01; 0: no end
     int maxConnections{1};
     bool trial{false};
 };
@@ -40,7 +40,7 @@ inline constexpr const char *refuseLogins = "refuse-logins";   // every login an
 inline constexpr const char *slowPlaylist = "slow-playlist";   // playlists answer after --slow-ms (12 s)
 // Catalogue and guide actions (categories, stream lists, details, guides):
 inline constexpr const char *catalogueHtml = "catalogue-html";     // an HTML page with status 200
-inline constexpr const char *listAsObject = "list-as-object";      // category and stream lists as a JSON object
+inline constexpr const char *listAsObject = "list-as-object";      // lists and guides as an error object
 inline constexpr const char *replyNull = "reply-null";             // the JSON text null
 inline constexpr const char *status204 = "status-204";             // status 204 without a body
 inline constexpr const char *episodesArray = "episodes-array";     // series details with "episodes" as an array
@@ -62,6 +62,8 @@ struct Options
     int movieCount{200};
     int seriesCount{40};
     int slowReplyMs{12000};
+    // Where generated stream media are kept (--media-cache); empty: the user's cache directory.
+    std::string mediaCache;
 };
 
 class Panel
@@ -92,6 +94,9 @@ private:
     httplib::Server m_server;
     std::map<std::string, ActionHandler> m_actions;
     std::mutex m_faultsMutex;
+    // What was asked, for tests: "PATH action" per request, never the credentials.
+    std::vector<std::string> m_requestLog;
+    std::mutex m_requestLogMutex;
 };
 
 std::string jsonEscape(const std::string &text);

@@ -240,3 +240,11 @@ void KeyValueStore::closeAll()
         retired.push_back(container);
     openContainers().clear();
 }
+
+QList<StoreContainer *> KeyValueStore::openedContainers()
+{
+    QList<StoreContainer *> list;
+    for (auto &[name, container] : openContainers())
+        list << container;
+    return list;
+}

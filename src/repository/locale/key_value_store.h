@@ -69,8 +69,10 @@ public:
     static QCoro::Task<StoreContainer *> open(const QString &name);
     // A handle on an opened container; opens it synchronously from disk if start-up did not.
     static StoreContainer *container(const QString &name);
-    // Forgets every opened container (tests simulate a restart with it).
+    // Forgets every opened container (tests simulate a restart with it, after awaiting their
+    // pending flushes).
     static void closeAll();
+    static QList<StoreContainer *> openedContainers();
 
     static QString fileBaseName(const QString &name);
 };

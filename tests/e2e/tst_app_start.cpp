@@ -1,0 +1,74 @@
+// The real player executable under the virtual display: it starts, mounts the root on route "/",
+// and a second launch on the same data directory hands over to the first and exits.
+#include "common/test_env.h"
+
+#include <QProcess>
+#include <QtTest>
+
+class TestAppStart : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void startsOnSplashRouteAndStaysSingle();
+    void acceptsAutostartFlags();
+};
+
+namespace {
+
+bool waitForLine(QProcess &process, const QByteArray &needle, QByteArray &seen, int timeoutMs = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        if (seen.contains(needle))
+            return true;
+        process.waitForReadyRead(200);
+        seen += process.readAllStandardOutput();
+        if (process.state() != QProcess::Running)
+            return seen.contains(needle);
+    }
+    return seen.contains(needle);
+}
+
+} // namespace
+
+void TestAppStart::startsOnSplashRouteAndStaysSingle()
+{
+    TestEnvironment env;
+    QProcess first;
+    first.start(QStringLiteral(TESSEL_PLAYER_PATH), {});
+    QVERIFY(first.waitForStarted());
+    QByteArray output;
+    QVERIFY2(waitForLine(first, "Route: /\n", output), output.constData());
+
+    QProcess second;
+    second.start(QStringLiteral(TESSEL_PLAYER_PATH), {});
+    QVERIFY(second.waitForFinished(20000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QVERIFY(second.readAllStandardOutput().contains("already running"));
+    QVERIFY(waitForLine(first, "Raise requested", output));
+    QCOMPARE(first.state(), QProcess::Running);
+
+    first.terminate();
+    QVERIFY(first.waitForFinished(10000));
+    // The store was created owner-only at start-up.
+    QVERIFY(QFileInfo::exists(env.dataDir() + QStringLiteral("/app.gs")));
+}
+
+void TestAppStart::acceptsAutostartFlags()
+{
+    TestEnvironment env;
+    QProcess player;
+    player.start(QStringLiteral(TESSEL_PLAYER_PATH),
+                 {QStringLiteral("--autostart"), QStringLiteral("--scheduled-task-id=backup"),
+                  QStringLiteral("--callback-handle=42")});
+    QVERIFY(player.waitForStarted());
+    QByteArray output;
+    QVERIFY2(waitForLine(player, "Route: /\n", output), output.constData());
+    player.terminate();
+    QVERIFY(player.waitForFinished(10000));
+}
+
+QTEST_GUILESS_MAIN(TestAppStart)
+#include "tst_app_start.moc"
