@@ -1,0 +1,48 @@
+#include "test_support.h"
+
+#include "repository/locale/key_value_store.h"
+
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QtQuickTest>
+
+#include <clocale>
+
+class Setup : public QObject
+{
+    Q_OBJECT
+public Q_SLOTS:
+    void applicationAvailable()
+    {
+        std::setlocale(LC_NUMERIC, "C");
+        m_support = new TestSupport(this);
+        for (const QString &name : {KeyValueStore::defaultContainer, QStringLiteral("favorites"),
+                                    QStringLiteral("watching"), QStringLiteral("settings"), QStringLiteral("recents")})
+            KeyValueStore::container(name);
+    }
+    void qmlEngineAvailable(QQmlEngine *engine)
+    {
+        engine->addImportPath(QStringLiteral(TESSEL_QML_IMPORT_DIR));
+        qmlRegisterSingletonInstance("TesselTest", 1, 0, "TestSupport", m_support);
+    }
+
+    // Before the application goes: the store's last flushes need its event loop.
+    void cleanupTestCase()
+    {
+        delete m_support;
+        m_support = nullptr;
+    }
+
+private:
+    TestSupport *m_support{nullptr};
+};
+
+int main(int argc, char **argv)
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QTEST_SET_MAIN_SOURCE_PATH
+    Setup setup;
+    return quick_test_main_with_setup(argc, argv, "tessel_qml", QUICK_TEST_SOURCE_DIR, &setup);
+}
+
+#include "main.moc"

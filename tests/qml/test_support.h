@@ -1,0 +1,32 @@
+#pragma once
+#include "common/demo_panel_process.h"
+#include "common/test_env.h"
+
+#include <QObject>
+#include <QQmlEngine>
+
+// What QML tests need from outside the product: the demo panel and a fresh store per test.
+class TestSupport : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString panelUrl READ panelUrl CONSTANT)
+public:
+    explicit TestSupport(QObject *parent = nullptr);
+
+    QString panelUrl() const { return m_panel.baseUrl(); }
+    // The panel's request log since the last clear ("PATH action" lines).
+    Q_INVOKABLE QStringList panelRequests(bool clear = false) { return m_panel.requests(clear); }
+    Q_INVOKABLE void setPanelFault(const QString &name, bool on = true) { m_panel.setFault(name, on); }
+    Q_INVOKABLE void clearPanelFaults() { m_panel.clearFaults(); }
+    // Empties every container, like a first start.
+    Q_INVOKABLE void resetStore();
+    // Writes one value into a container ("" for the default one) and waits for the disk.
+    Q_INVOKABLE void storeWrite(const QString &container, const QString &key, const QVariant &value);
+    Q_INVOKABLE QVariant storeRead(const QString &container, const QString &key) const;
+    // Logs in to the demo panel directly (stores the account and profile).
+    Q_INVOKABLE bool loginDemo(const QString &user = QStringLiteral("demo"), const QString &password = QStringLiteral("demo"));
+
+private:
+    TestEnvironment m_env;
+    DemoPanelProcess m_panel;
+};
