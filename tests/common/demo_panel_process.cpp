@@ -76,3 +76,8 @@ QStringList DemoPanelProcess::requests(bool clear)
                                           : QStringLiteral("/__control/requests"));
     return QString::fromUtf8(body).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
+
+void DemoPanelProcess::setSlowCategory(const QString &categoryId, int ms)
+{
+    control(QStringLiteral("/__control/slow-category?set=%1&ms=%2").arg(categoryId).arg(ms));
+}

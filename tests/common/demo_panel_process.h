@@ -18,6 +18,8 @@ public:
     // Switches a misbehaviour on or off while the panel runs.
     void setFault(const QString &name, bool on = true);
     void clearFaults();
+    // Stream lists of this category answer only after `ms` milliseconds (cleared with the faults).
+    void setSlowCategory(const QString &categoryId, int ms);
     // The requests the panel answered since the last clear, one "PATH action" line each
     // (credentials masked).
     QStringList requests(bool clear = false);

@@ -1,6 +1,7 @@
 #include "panel.h"
 
 #include <chrono>
+#include <thread>
 #include <cstdio>
 #include <sstream>
 
@@ -72,6 +73,11 @@ void Panel::registerRoutes()
         std::lock_guard lock(m_requestLogMutex);
         m_requestLog.push_back(path + " " + req.get_param_value("action"));
     });
+    m_server.Get("/__control/slow-category", [this](const httplib::Request &req, httplib::Response &res) {
+        std::lock_guard lock(m_faultsMutex);
+        m_slowCategories[req.get_param_value("set")] = req.has_param("ms") ? std::stoi(req.get_param_value("ms")) : 1000;
+        res.set_content("ok", "text/plain");
+    });
     m_server.Get("/__control/requests", [this](const httplib::Request &req, httplib::Response &res) {
         std::lock_guard lock(m_requestLogMutex);
         std::string text;
@@ -87,8 +93,10 @@ void Panel::registerRoutes()
             m_options.faults.insert(req.get_param_value("set"));
         if (req.has_param("clear"))
             m_options.faults.erase(req.get_param_value("clear"));
-        if (req.has_param("reset"))
+        if (req.has_param("reset")) {
             m_options.faults.clear();
+            m_slowCategories.clear();
+        }
         res.set_content("ok", "text/plain");
     });
 }
@@ -161,6 +169,15 @@ Reply Panel::playerApi(const httplib::Request &request)
     }
     if (!authorised)
         return {200, "{\"user_info\":{\"auth\":0}}"};
+    int categoryDelay = 0;
+    {
+        std::lock_guard lock(m_faultsMutex);
+        const auto slow = m_slowCategories.find(request.get_param_value("category_id"));
+        if (request.has_param("category_id") && slow != m_slowCategories.end())
+            categoryDelay = slow->second;
+    }
+    if (categoryDelay > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(categoryDelay));
     const auto it = m_actions.find(action);
     if (it == m_actions.end())
         return {200, "[]"};

@@ -94,6 +94,9 @@ private:
     httplib::Server m_server;
     std::map<std::string, ActionHandler> m_actions;
     std::mutex m_faultsMutex;
+    // Categories whose stream lists answer only after a delay ("/__control/slow-category?set=ID&ms=N"),
+    // so tests can make replies arrive in the reverse order of the requests.
+    std::map<std::string, int> m_slowCategories;
     // What was asked, for tests: "PATH action" per request, never the credentials.
     std::vector<std::string> m_requestLog;
     std::mutex m_requestLogMutex;
