@@ -2,11 +2,12 @@
 //
 //   demo-panel [--port N] [--host ADDR] [--account USER:PASS]... [--accounts FILE]
 //              [--fault NAME]... [--server-name NAME] [--seed N]
-//              [--live N] [--movies N] [--series N] [--slow-ms N]
+//              [--live N] [--movies N] [--series N] [--slow-ms N] [--media-cache DIR]
 //
 // Without accounts it serves one demo account, demo / demo. FILE is a JSON array of
 // {"username": ..., "password": ..., "status": ..., "exp_date": ...} objects.
 #include "catalogue.h"
+#include "media.h"
 #include "panel.h"
 #include "playlist_routes.h"
 
@@ -59,7 +60,8 @@ void usage()
 {
     std::fprintf(stderr, "usage: demo-panel [--port N] [--host ADDR] [--account USER:PASS]... [--accounts FILE]\n"
                          "                  [--fault NAME]... [--server-name NAME] [--seed N]\n"
-                         "                  [--live N] [--movies N] [--series N] [--slow-ms N]\n");
+                         "                  [--live N] [--movies N] [--series N] [--slow-ms N]\n"
+                         "                  [--media-cache DIR]\n");
 }
 
 } // namespace
@@ -96,6 +98,7 @@ int main(int argc, char **argv)
         else if (arg == "--movies") options.movieCount = std::stoi(next());
         else if (arg == "--series") options.seriesCount = std::stoi(next());
         else if (arg == "--slow-ms") options.slowReplyMs = std::stoi(next());
+        else if (arg == "--media-cache") options.mediaCache = next();
         else { usage(); return 2; }
     }
     if (options.accounts.empty()) {
@@ -111,6 +114,8 @@ int main(int argc, char **argv)
     demo::Catalogue catalogue(options);
     demo::registerPlaylistRoutes(panel, catalogue, options);
     demo::registerCatalogueRoutes(panel, catalogue, options);
+    // Last: its short live form "/USER/PASS/ID" must not shadow other routes.
+    demo::registerMediaRoutes(panel, options.mediaCache);
     runningPanel = &panel;
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);

@@ -1,0 +1,270 @@
+// Stream addresses: live channels paced in real time, movie and episode files with byte
+// ranges, catch-up recordings, each behind the account's credentials.
+#include "media.h"
+#include "panel.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+
+namespace demo {
+
+namespace {
+
+constexpr const char *tsType = "video/mp2t";
+constexpr const char *hlsType = "application/vnd.apple.mpegurl";
+
+using Clock = std::chrono::steady_clock;
+
+// 401 for an unknown user or a wrong password, 403 for an account that may not watch.
+bool authorise(Panel &panel, const std::string &username, const std::string &password, httplib::Response &res)
+{
+    const Account *account = panel.findAccount(username);
+    if (!account || account->password != password) {
+        res.status = 401;
+        res.set_content("Unauthorized", "text/plain");
+        return false;
+    }
+    using namespace std::chrono;
+    const long long now = duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+    if (account->status != "Active" || (account->expDate != 0 && account->expDate < now)) {
+        res.status = 403;
+        res.set_content("Forbidden", "text/plain");
+        return false;
+    }
+    return true;
+}
+
+void unavailable(httplib::Response &res)
+{
+    res.status = 503;
+    res.set_content("Media unavailable", "text/plain");
+}
+
+struct OpenFile
+{
+    int fd{-1};
+    ~OpenFile()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+};
+
+// The whole file, or the asked range of it: the server answers Range requests itself for a
+// provider of known length.
+void serveFile(httplib::Response &res, const std::string &path, const char *contentType)
+{
+    auto file = std::make_shared<OpenFile>();
+    file->fd = path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info{};
+    if (file->fd < 0 || fstat(file->fd, &info) != 0) {
+        unavailable(res);
+        return;
+    }
+    res.set_header("Accept-Ranges", "bytes");
+    res.set_content_provider(size_t(info.st_size), contentType,
+                             [file](size_t offset, size_t length, httplib::DataSink &sink) {
+                                 char buffer[64 * 1024];
+                                 const ssize_t got = pread(file->fd, buffer, std::min(length, sizeof buffer), off_t(offset));
+                                 return got > 0 && sink.write(buffer, size_t(got));
+                             });
+}
+
+// The loop, repeated for as long as the client reads, at playback speed (ffmpeg keeps the
+// timestamps running on across repeats).
+void serveLiveLoop(MediaLibrary &media, httplib::Response &res)
+{
+    const std::string loop = media.liveLoop();
+    auto feed = loop.empty() ? nullptr
+                             : std::make_shared<ChildProcess>(std::vector<std::string>{
+                                   "ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-re", "-stream_loop",
+                                   "-1", "-i", loop, "-map", "0", "-c", "copy", "-flush_packets", "1", "-f", "mpegts",
+                                   "pipe:1"});
+    if (!feed || !feed->started()) {
+        unavailable(res);
+        return;
+    }
+    res.set_chunked_content_provider(tsType, [feed](size_t, httplib::DataSink &sink) {
+        char buffer[16 * 1024];
+        const ssize_t got = read(feed->output(), buffer, sizeof buffer);
+        if (got <= 0) {
+            sink.done();
+            return true;
+        }
+        // False once the client has gone; the feed (and ffmpeg) ends with the last reference.
+        return sink.write(buffer, size_t(got));
+    });
+}
+
+// A live HLS window of three segments that moves with the clock; sequence numbers run on
+// across repeats of the loop.
+std::string livePlaylist(const MediaLibrary::Playlist &loop, double elapsed, const std::string &segmentBase)
+{
+    const long long count = static_cast<long long>(loop.segments.size());
+    // One whole loop counts as already on the air, so a window exists from the start.
+    const double onAir = elapsed + loop.totalDuration;
+    const long long repeats = (long long)std::floor(onAir / loop.totalDuration);
+    double within = onAir - double(repeats) * loop.totalDuration;
+    long long index = 0;
+    while (index < count - 1 && within >= loop.segments[size_t(index)].duration) {
+        within -= loop.segments[size_t(index)].duration;
+        ++index;
+    }
+    const long long last = repeats * count + index - 1; // the newest complete segment
+    const long long first = std::max(0LL, last - 2);
+    double target = 0;
+    for (const auto &segment : loop.segments)
+        target = std::max(target, segment.duration);
+    std::string body = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:" + std::to_string(int(std::ceil(target)))
+                       + "\n#EXT-X-MEDIA-SEQUENCE:" + std::to_string(first) + "\n";
+    for (long long sequence = first; sequence <= last; ++sequence) {
+        body += "#EXTINF:" + std::to_string(loop.segments[size_t(sequence % count)].duration) + ",\n";
+        body += segmentBase + std::to_string(sequence) + ".ts\n";
+    }
+    return body;
+}
+
+// Segment `sequence` of the endless live stream: the loop's segment with its timestamps moved
+// on by the repeats before it. Each segment comes from a muxer of its own, so it is marked as
+// a discontinuity; otherwise players see its restarted packet counters as corruption.
+void serveLiveSegment(MediaLibrary &media, long long sequence, httplib::Response &res)
+{
+    const MediaLibrary::Playlist loop = media.liveSegments();
+    if (loop.segments.empty()) {
+        unavailable(res);
+        return;
+    }
+    const long long count = static_cast<long long>(loop.segments.size());
+    const std::string offset = std::to_string(double(sequence / count) * loop.totalDuration);
+    ChildProcess child({"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-copyts", "-i",
+                        loop.segments[size_t(sequence % count)].path, "-map", "0", "-c", "copy", "-output_ts_offset",
+                        offset, "-muxdelay", "0", "-muxpreload", "0", "-mpegts_flags", "+initial_discontinuity",
+                        "-f", "mpegts", "pipe:1"});
+    std::string body;
+    char buffer[64 * 1024];
+    for (ssize_t got; child.started() && (got = read(child.output(), buffer, sizeof buffer)) > 0;)
+        body.append(buffer, size_t(got));
+    if (child.wait() != 0) {
+        unavailable(res);
+        return;
+    }
+    res.set_content(body, tsType);
+}
+
+std::string recordingPlaylist(const MediaLibrary::Playlist &recording, const std::string &segmentBase)
+{
+    double target = 0;
+    for (const auto &segment : recording.segments)
+        target = std::max(target, segment.duration);
+    std::string body = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:" + std::to_string(int(std::ceil(target)))
+                       + "\n#EXT-X-MEDIA-SEQUENCE:0\n#EXT-X-PLAYLIST-TYPE:VOD\n";
+    for (size_t i = 0; i < recording.segments.size(); ++i) {
+        body += "#EXTINF:" + std::to_string(recording.segments[i].duration) + ",\n";
+        body += segmentBase + std::to_string(i) + ".ts\n";
+    }
+    return body + "#EXT-X-ENDLIST\n";
+}
+
+const char *fileType(const std::string &extension)
+{
+    if (extension == "mp4")
+        return "video/mp4";
+    if (extension == "mkv")
+        return "video/x-matroska";
+    if (extension == "avi")
+        return "video/x-msvideo";
+    return tsType;
+}
+
+} // namespace
+
+void registerMediaRoutes(Panel &panel, const std::string &cacheDirectory)
+{
+    auto media = std::make_shared<MediaLibrary>(cacheDirectory);
+    const Clock::time_point started = Clock::now();
+    httplib::Server &server = panel.server();
+
+    // Every live viewer holds a worker for as long as it watches (multi-view alone takes four),
+    // so the default pool of eight would soon leave API requests waiting.
+    server.new_task_queue = [] { return new httplib::ThreadPool(64); };
+
+    const auto live = [&panel, media, started](const httplib::Request &req, httplib::Response &res) {
+        const std::string username = req.matches[1], password = req.matches[2], id = req.matches[3];
+        const std::string extension = req.matches[4];
+        if (!authorise(panel, username, password, res))
+            return;
+        if (extension != "m3u8") {
+            serveLiveLoop(*media, res);
+            return;
+        }
+        const MediaLibrary::Playlist loop = media->liveSegments();
+        if (loop.segments.empty()) {
+            unavailable(res);
+            return;
+        }
+        const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+        res.set_content(livePlaylist(loop, elapsed, "/hls/" + username + "/" + password + "/" + id + "/"), hlsType);
+    };
+    // Panels behind nginx also answer a doubled slash, which a base address ending in "/" makes.
+    server.Get(R"(/+live/([^/]+)/([^/]+)/(\d+)(?:\.(ts|m3u8))?)", live);
+    server.Get(R"(/+([^/]+)/([^/]+)/(\d+)(?:\.(ts|m3u8))?)", live);
+
+    server.Get(R"(/hls/([^/]+)/([^/]+)/(\d+)/(\d+)\.ts)", [&panel, media](const httplib::Request &req, httplib::Response &res) {
+        if (authorise(panel, req.matches[1], req.matches[2], res))
+            serveLiveSegment(*media, std::stoll(req.matches[4]), res);
+    });
+
+    const auto file = [&panel, media](const httplib::Request &req, httplib::Response &res) {
+        const std::string extension = req.matches[4];
+        if (!authorise(panel, req.matches[1], req.matches[2], res))
+            return;
+        const std::string path = media->clip(extension);
+        if (path.empty() && extension != "mp4" && extension != "mkv" && extension != "avi" && extension != "ts") {
+            res.status = 404;
+            res.set_content("Unknown container", "text/plain");
+            return;
+        }
+        serveFile(res, path, fileType(extension));
+    };
+    server.Get(R"(/+movie/([^/]+)/([^/]+)/(\d+)\.(\w+))", file);
+    server.Get(R"(/+series/([^/]+)/([^/]+)/(\d+)\.(\w+))", file);
+
+    // Catch-up: length in minutes, then the start as year-month-day:hour-minute; every
+    // programme plays the same recording.
+    server.Get(R"(/+timeshift/([^/]+)/([^/]+)/(\d+)/(\d{4}-\d{2}-\d{2}:\d{2}-\d{2})/(\d+)\.(ts|m3u8))",
+               [&panel, media](const httplib::Request &req, httplib::Response &res) {
+                   const std::string username = req.matches[1], password = req.matches[2];
+                   if (!authorise(panel, username, password, res))
+                       return;
+                   if (req.matches[6] == "ts") {
+                       serveFile(res, media->clip("ts"), tsType);
+                       return;
+                   }
+                   const MediaLibrary::Playlist recording = media->catchUpSegments();
+                   if (recording.segments.empty()) {
+                       unavailable(res);
+                       return;
+                   }
+                   res.set_content(recordingPlaylist(recording, "/hls/" + username + "/" + password + "/catchup/"),
+                                   hlsType);
+               });
+    server.Get(R"(/hls/([^/]+)/([^/]+)/catchup/(\d+)\.ts)", [&panel, media](const httplib::Request &req, httplib::Response &res) {
+        if (!authorise(panel, req.matches[1], req.matches[2], res))
+            return;
+        const MediaLibrary::Playlist recording = media->catchUpSegments();
+        const size_t index = std::stoul(req.matches[3]);
+        if (index >= recording.segments.size()) {
+            res.status = 404;
+            return;
+        }
+        serveFile(res, recording.segments[index].path, tsType);
+    });
+}
+
+} // namespace demo
