@@ -1,5 +1,6 @@
 #include "core/app_root.h"
 #include "core/helpers/log.h"
+#include "core/remote_keys.h"
 #include "core/router.h"
 #include "core/services/autostart_bridge.h"
 #include "core/services/single_instance.h"
@@ -34,7 +35,11 @@ int main(int argc, char *argv[])
 {
     // libmpv renders through OpenGL; the scene graph must use it too.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    // The on-screen keyboard for remote users; the input method is chosen when the application starts.
+    qputenv("QT_IM_MODULE", QByteArrayLiteral("qtvirtualkeyboard"));
     QGuiApplication app(argc, argv);
+    // Remote, keyboard and media keys become one set of keys before any window sees them.
+    RemoteKeys::install(&app);
     // mpv refuses to start under a numeric locale other than "C".
     std::setlocale(LC_NUMERIC, "C");
     QGuiApplication::setApplicationName(QStringLiteral("tessel-player"));

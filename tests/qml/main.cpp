@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include "core/remote_keys.h"
+
 #include "repository/locale/key_value_store.h"
 
 #include <QQmlEngine>
@@ -15,6 +17,7 @@ public Q_SLOTS:
     void applicationAvailable()
     {
         std::setlocale(LC_NUMERIC, "C");
+        RemoteKeys::install(qApp);
         m_support = new TestSupport(this);
         for (const QString &name : {KeyValueStore::defaultContainer, QStringLiteral("favorites"),
                                     QStringLiteral("watching"), QStringLiteral("settings"), QStringLiteral("recents")})
@@ -40,6 +43,8 @@ private:
 int main(int argc, char **argv)
 {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    // As in the application: the on-screen keyboard is the input method.
+    qputenv("QT_IM_MODULE", QByteArrayLiteral("qtvirtualkeyboard"));
     QTEST_SET_MAIN_SOURCE_PATH
     Setup setup;
     return quick_test_main_with_setup(argc, argv, "tessel_qml", QUICK_TEST_SOURCE_DIR, &setup);

@@ -1,0 +1,114 @@
+#pragma once
+#include <QColor>
+#include <QFont>
+#include <QObject>
+#include <QQmlEngine>
+
+// The application's one look: a dark, blue-accented theme readable on a TV at a distance.
+//
+// QML: colour roles (`AppTheme.background`, `.primary`, `.focus`, ...), the decoration values
+// (`.cardRadius`, `.cardBorder` already at 30 %, `.inputBorder` at 50 %), the typefaces
+// (`.fontFamily` "Inter", `.iconFamily` "Material Icons": icons are written by ligature name,
+// e.g. Text { font.family: AppTheme.iconFamily; text: "arrow_back" }), and the text styles as
+// fonts in the scaled text unit, which follow every resize:
+//   displayLarge/Medium/Small (24/22/20, bold), headlineLarge/Medium/Small (18/17/16, 600),
+//   titleLarge/Medium (15/14, 500), titleSmall (13), bodyLarge/Medium/Small (14/13/12),
+//   button (15, 600).
+// Their colour is `text` (white) except titleSmall and bodyMedium (`textSecondary`) and
+// bodySmall (`textTertiary`).
+class AppTheme : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QColor background MEMBER m_background CONSTANT)
+    Q_PROPERTY(QColor backgroundTop MEMBER m_backgroundTop CONSTANT)
+    Q_PROPERTY(QColor primary MEMBER m_primary CONSTANT)
+    Q_PROPERTY(QColor focus MEMBER m_focus CONSTANT)
+    Q_PROPERTY(QColor error MEMBER m_error CONSTANT)
+    Q_PROPERTY(QColor surface MEMBER m_surface CONSTANT)
+    Q_PROPERTY(QColor border MEMBER m_border CONSTANT)
+    Q_PROPERTY(QColor cardBorder MEMBER m_cardBorder CONSTANT)
+    Q_PROPERTY(QColor inputBorder MEMBER m_inputBorder CONSTANT)
+    Q_PROPERTY(QColor textSecondary MEMBER m_textSecondary CONSTANT)
+    Q_PROPERTY(QColor textTertiary MEMBER m_textTertiary CONSTANT)
+    Q_PROPERTY(QColor hint MEMBER m_hint CONSTANT)
+    Q_PROPERTY(QColor text MEMBER m_text CONSTANT)
+    Q_PROPERTY(QColor onPrimary MEMBER m_onPrimary CONSTANT)
+
+    Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
+    Q_PROPERTY(QString iconFamily READ iconFamily CONSTANT)
+
+    Q_PROPERTY(qreal cardRadius MEMBER m_cardRadius CONSTANT)
+    Q_PROPERTY(qreal inputRadius MEMBER m_inputRadius CONSTANT)
+    Q_PROPERTY(qreal inputPaddingH MEMBER m_inputPaddingH CONSTANT)
+    Q_PROPERTY(qreal inputPaddingV MEMBER m_inputPaddingV CONSTANT)
+    Q_PROPERTY(qreal buttonRadius MEMBER m_buttonRadius CONSTANT)
+    Q_PROPERTY(qreal buttonPaddingH MEMBER m_buttonPaddingH CONSTANT)
+    Q_PROPERTY(qreal buttonPaddingV MEMBER m_buttonPaddingV CONSTANT)
+
+    Q_PROPERTY(QFont displayLarge READ displayLarge NOTIFY stylesChanged)
+    Q_PROPERTY(QFont displayMedium READ displayMedium NOTIFY stylesChanged)
+    Q_PROPERTY(QFont displaySmall READ displaySmall NOTIFY stylesChanged)
+    Q_PROPERTY(QFont headlineLarge READ headlineLarge NOTIFY stylesChanged)
+    Q_PROPERTY(QFont headlineMedium READ headlineMedium NOTIFY stylesChanged)
+    Q_PROPERTY(QFont headlineSmall READ headlineSmall NOTIFY stylesChanged)
+    Q_PROPERTY(QFont titleLarge READ titleLarge NOTIFY stylesChanged)
+    Q_PROPERTY(QFont titleMedium READ titleMedium NOTIFY stylesChanged)
+    Q_PROPERTY(QFont titleSmall READ titleSmall NOTIFY stylesChanged)
+    Q_PROPERTY(QFont bodyLarge READ bodyLarge NOTIFY stylesChanged)
+    Q_PROPERTY(QFont bodyMedium READ bodyMedium NOTIFY stylesChanged)
+    Q_PROPERTY(QFont bodySmall READ bodySmall NOTIFY stylesChanged)
+    Q_PROPERTY(QFont button READ button NOTIFY stylesChanged)
+public:
+    static AppTheme *instance();
+    static AppTheme *create(QQmlEngine *, QJSEngine *);
+
+    static QString fontFamily() { return QStringLiteral("Inter"); }
+    static QString iconFamily() { return QStringLiteral("Material Icons"); }
+
+    QFont displayLarge() const { return style(24, QFont::Bold); }
+    QFont displayMedium() const { return style(22, QFont::Bold); }
+    QFont displaySmall() const { return style(20, QFont::Bold); }
+    QFont headlineLarge() const { return style(18, QFont::DemiBold); }
+    QFont headlineMedium() const { return style(17, QFont::DemiBold); }
+    QFont headlineSmall() const { return style(16, QFont::DemiBold); }
+    QFont titleLarge() const { return style(15, QFont::Medium); }
+    QFont titleMedium() const { return style(14, QFont::Medium); }
+    QFont titleSmall() const { return style(13, QFont::Normal); }
+    QFont bodyLarge() const { return style(14, QFont::Normal); }
+    QFont bodyMedium() const { return style(13, QFont::Normal); }
+    QFont bodySmall() const { return style(12, QFont::Normal); }
+    QFont button() const { return style(15, QFont::DemiBold); }
+
+Q_SIGNALS:
+    void stylesChanged();
+
+private:
+    AppTheme();
+    // A font of the theme's typeface at `size` scaled text units for the current window.
+    QFont style(qreal size, QFont::Weight weight) const;
+
+    QColor m_background{0xFF0F172A};
+    QColor m_backgroundTop{0xFF0A0F1A};
+    QColor m_primary{0xFF3B82F6};
+    QColor m_focus{0xFF60A5FA};
+    QColor m_error{0xFFEF4444};
+    QColor m_surface{0xFF1E293B};
+    QColor m_border{0xFF374151};
+    QColor m_cardBorder{QColor::fromRgba(0x4D374151)};  // border at 30 %
+    QColor m_inputBorder{QColor::fromRgba(0x80374151)}; // border at 50 %
+    QColor m_textSecondary{0xFF9CA3AF};
+    QColor m_textTertiary{0xFF6B7280};
+    QColor m_hint{0xFF4B5563};
+    QColor m_text{Qt::white};
+    QColor m_onPrimary{Qt::black};
+
+    qreal m_cardRadius{16};
+    qreal m_inputRadius{12};
+    qreal m_inputPaddingH{16};
+    qreal m_inputPaddingV{14};
+    qreal m_buttonRadius{12};
+    qreal m_buttonPaddingH{24};
+    qreal m_buttonPaddingV{14};
+};

@@ -1,0 +1,43 @@
+#pragma once
+#include <QMarginsF>
+#include <QObject>
+#include <QQmlEngine>
+#include <QString>
+#include <QVariantMap>
+
+// Layout rules shared by every screen. They look only at the window width in logical pixels,
+// with strict comparisons: 950 exactly is not a TV, 1200 exactly gives 5 columns.
+bool isTv(qreal width);
+int getGridColumns(qreal width);
+QMarginsF getTvSafeMargins(qreal width);
+// The wide (two-column) form of the login screens: landscape, or wider than a TV.
+bool isWideLayout(qreal width, qreal height);
+// The profile grid has its own, inclusive steps: 4 from 1200, 3 from 900, 2 from 600, else 1.
+int profileGridColumns(qreal width);
+// The device type suggested on first run: "tv" for a landscape window whose shorter side is at
+// least 600, otherwise "mobile".
+QString detectDeviceType(qreal width, qreal height);
+
+// The text shown for an account's "exp_date": "Unlimited" for empty or "unlimited" (any case),
+// Unix seconds as a local "MMM d, yyyy" date, anything else (or a number too large to be a
+// date) unchanged.
+QString formatExpiration(const QString &text);
+
+// QML access to the helpers above: `Helpers.isTv(width)`, `Helpers.getGridColumns(width)`,
+// `Helpers.getTvSafeMargins(width)` ({left, top, right, bottom}), `Helpers.formatExpiration(text)`.
+// Bindings that pass a width re-evaluate when that width changes.
+class Helpers : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    using QObject::QObject;
+    Q_INVOKABLE static bool isTv(qreal width) { return ::isTv(width); }
+    Q_INVOKABLE static int getGridColumns(qreal width) { return ::getGridColumns(width); }
+    Q_INVOKABLE static QVariantMap getTvSafeMargins(qreal width);
+    Q_INVOKABLE static bool isWideLayout(qreal width, qreal height) { return ::isWideLayout(width, height); }
+    Q_INVOKABLE static int profileGridColumns(qreal width) { return ::profileGridColumns(width); }
+    Q_INVOKABLE static QString detectDeviceType(qreal width, qreal height) { return ::detectDeviceType(width, height); }
+    Q_INVOKABLE static QString formatExpiration(const QString &text) { return ::formatExpiration(text); }
+};

@@ -1,0 +1,63 @@
+#include "core/helpers/screen_size.h"
+
+#include "core/helpers/helpers.h"
+
+#include <QtGlobal>
+
+ScreenSize *ScreenSize::instance()
+{
+    static ScreenSize *size = new ScreenSize;
+    return size;
+}
+
+ScreenSize *ScreenSize::create(QQmlEngine *, QJSEngine *)
+{
+    QJSEngine::setObjectOwnership(instance(), QJSEngine::CppOwnership);
+    return instance();
+}
+
+void ScreenSize::update(qreal width, qreal height, qreal pixelRatio)
+{
+    // A window being created or minimised reports nothing useful; keep the last real size.
+    if (width <= 0 || height <= 0)
+        return;
+    if (pixelRatio <= 0)
+        pixelRatio = 1;
+    if (qFuzzyCompare(width, m_width) && qFuzzyCompare(height, m_height) && qFuzzyCompare(pixelRatio, m_pixelRatio))
+        return;
+    m_width = width;
+    m_height = height;
+    m_pixelRatio = pixelRatio;
+    Q_EMIT changed();
+}
+
+bool ScreenSize::isMobile() const
+{
+    return qMin(m_width, m_height) <= 599;
+}
+
+bool ScreenSize::isTv() const
+{
+    return ::isTv(m_width);
+}
+
+int ScreenSize::gridColumns() const
+{
+    return ::getGridColumns(m_width);
+}
+
+QVariantMap ScreenSize::tvSafeMargins() const
+{
+    return Helpers::getTvSafeMargins(m_width);
+}
+
+qreal ScreenSize::scaledText(qreal n) const
+{
+    return scaledText(n, m_width, m_height, m_pixelRatio);
+}
+
+qreal ScreenSize::scaledText(qreal n, qreal width, qreal height, qreal pixelRatio)
+{
+    const qreal aspect = height > 0 ? width / height : 1.0;
+    return n * ((n * height / 100 + n * width / 100) + pixelRatio * aspect) / 2.08 / 100;
+}
