@@ -1,0 +1,146 @@
+#include "common/test_env.h"
+#include "core/helpers/external_player_service.h"
+#include "repository/locale/key_value_store.h"
+#include "repository/locale/locale_api.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QtTest>
+
+// Stand-in video players: shell scripts that write the arguments they got, one per line.
+class TestExternalPlayer : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void noPlayerAnywhereNotifies();
+    void modes_data();
+    void modes();
+    void knownPlayerOnThePathIsTheFallback();
+    void defaultVideoApplicationGetsAddressAsOneArgument();
+
+private:
+    void writeScript(const QString &path, const QString &outputFile);
+    QStringList argumentsSeen(const QString &outputFile);
+
+    std::unique_ptr<TestEnvironment> m_env;
+    QString m_bin;
+    QString m_defaultOutput;
+    // The stand-in is the desktop's default for MPEG-TS only: a Matroska address finds no player.
+    const QString m_address = QStringLiteral("http://127.0.0.1:1/live/demo/se cret&x;$(id)/42.ts");
+    const QString m_unplayable = QStringLiteral("http://127.0.0.1:1/movie/demo/secret/7.mkv");
+};
+
+void TestExternalPlayer::initTestCase()
+{
+    m_env = std::make_unique<TestEnvironment>();
+    m_bin = m_env->root() + QStringLiteral("/bin");
+    QDir().mkpath(m_bin);
+    // Nothing of the machine's own players or desktop settings may answer.
+    qputenv("PATH", m_bin.toUtf8());
+    qputenv("XDG_DATA_DIRS", (m_env->root() + QStringLiteral("/system-share")).toUtf8());
+    qputenv("XDG_CONFIG_DIRS", (m_env->root() + QStringLiteral("/system-config")).toUtf8());
+    openAllContainers();
+    // Registered before anything asks the desktop's settings, which are read once.
+    m_defaultOutput = m_env->root() + QStringLiteral("/default-args");
+    const QString script = m_env->root() + QStringLiteral("/standin-player");
+    writeScript(script, m_defaultOutput);
+    const QString apps = m_env->root() + QStringLiteral("/data/applications");
+    QDir().mkpath(apps);
+    QFile desktop(apps + QStringLiteral("/standin.desktop"));
+    QVERIFY(desktop.open(QIODevice::WriteOnly));
+    desktop.write("[Desktop Entry]\nType=Application\nName=Stand-in\nExec=" + script.toUtf8()
+                  + " %u\nMimeType=video/mp2t;\n");
+    desktop.close();
+    QFile mimeapps(m_env->root() + QStringLiteral("/config/mimeapps.list"));
+    QDir().mkpath(m_env->root() + QStringLiteral("/config"));
+    QVERIFY(mimeapps.open(QIODevice::WriteOnly));
+    mimeapps.write("[Default Applications]\nvideo/mp2t=standin.desktop\n");
+    mimeapps.close();
+}
+
+void TestExternalPlayer::writeScript(const QString &path, const QString &outputFile)
+{
+    QFile script(path);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + outputFile.toUtf8() + "'; done\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QStringList TestExternalPlayer::argumentsSeen(const QString &outputFile)
+{
+    QFile file(outputFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void TestExternalPlayer::noPlayerAnywhereNotifies()
+{
+    auto *service = ExternalPlayerService::instance();
+    QSignalSpy notifications(service, &ExternalPlayerService::notificationRequested);
+    QVERIFY(!service->launchExternal(m_unplayable));
+    QCOMPARE(notifications.size(), 1);
+    QCOMPARE(notifications[0][0].toString(), QStringLiteral("No External Player Found"));
+    QCOMPARE(notifications[0][1].toString(), QStringLiteral("Please install VLC, MX Player, or another video player app."));
+    QCOMPARE(notifications[0][3].toInt(), 3000);
+}
+
+void TestExternalPlayer::modes_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("choice"); // answer to the sheet, when asked
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("nothing stored") << QString() << 0 << QStringList{"onPlay", "builtIn"};
+    QTest::newRow("builtin") << "builtin" << 0 << QStringList{"onPlay", "builtIn"};
+    QTest::newRow("unknown text") << "vlc" << 0 << QStringList{"onPlay", "builtIn"};
+    QTest::newRow("external, launch fails") << "external" << 0 << QStringList{"onPlay", "notified"};
+    QTest::newRow("ask, dismissed") << "ask" << int(ExternalPlayerService::Dismissed) << QStringList{};
+    QTest::newRow("ask, built-in") << "ask" << int(ExternalPlayerService::BuiltIn) << QStringList{"onPlay", "builtIn"};
+    QTest::newRow("ask, external") << "ask" << int(ExternalPlayerService::External) << QStringList{"onPlay", "notified"};
+}
+
+void TestExternalPlayer::modes()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, choice);
+    QFETCH(QStringList, expected);
+    auto *service = ExternalPlayerService::instance();
+    if (stored.isEmpty())
+        QCoro::waitFor(settingsLocale().remove(QStringLiteral("player_mode")));
+    else
+        QCoro::waitFor(settingsLocale().write(QStringLiteral("player_mode"), stored));
+
+    QStringList happened;
+    auto noted = connect(service, &ExternalPlayerService::notificationRequested, this, [&] { happened << "notified"; });
+    QSignalSpy asked(service, &ExternalPlayerService::choiceRequested);
+    service->playAsync([&] { happened << "builtIn"; }, "Title", m_unplayable, [&] { happened << "onPlay"; });
+    if (stored == u"ask") {
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(happened.isEmpty()); // nothing runs before the answer
+        service->resolveChoice(choice);
+        QTest::qWait(50); // a dismissed sheet must stay without effect
+    }
+    QTRY_COMPARE(happened, expected);
+    disconnect(noted);
+}
+
+void TestExternalPlayer::knownPlayerOnThePathIsTheFallback()
+{
+    const QString output = m_env->root() + QStringLiteral("/fallback-args");
+    writeScript(m_bin + QStringLiteral("/vlc"), output);
+    QVERIFY(ExternalPlayerService::instance()->launchExternal(m_unplayable));
+    QTRY_COMPARE(argumentsSeen(output), QStringList{m_unplayable});
+    QFile::remove(m_bin + QStringLiteral("/vlc"));
+}
+
+void TestExternalPlayer::defaultVideoApplicationGetsAddressAsOneArgument()
+{
+    QVERIFY(ExternalPlayerService::instance()->launchExternal(m_address));
+    QTRY_COMPARE(argumentsSeen(m_defaultOutput), QStringList{m_address});
+}
+
+QTEST_GUILESS_MAIN(TestExternalPlayer)
+#include "tst_external_player.moc"
