@@ -2,7 +2,9 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Tessel.Core
+import Tessel
 
+// The application window; everything inside it is the shell.
 ApplicationWindow {
     id: window
     objectName: "mainWindow"
@@ -10,37 +12,9 @@ ApplicationWindow {
     height: 720
     visible: true
     title: AppRoot.title
-    color: "#0b0f1a"
+    color: AppTheme.background
 
-    StackView {
-        id: stack
-        objectName: "stack"
+    AppShell {
         anchors.fill: parent
-        focus: true
-
-        // Back is handled once, here: every screen leaves through the router.
-        Keys.onEscapePressed: function(event) { Router.back(); event.accepted = true }
-        Keys.onBackPressed: function(event) { Router.back(); event.accepted = true }
-
-        Connections {
-            target: Router
-            function onNavigate(operation: int, url: string, route: string, argument: var) {
-                const props = url.length > 0 && route.length > 0 ? { routeName: route, routeArgument: argument }
-                                                                 : (argument ?? {})
-                switch (operation) {
-                case Router.Push: stack.push(url, props); break
-                case Router.Replace: stack.replace(url, props); break
-                case Router.ClearAndPush: stack.clear(); stack.push(url, props); break
-                case Router.Pop:
-                    if (stack.depth > 1) {
-                        stack.pop()
-                        Router.screenPopped()
-                    }
-                    break
-                }
-            }
-        }
-
-        Component.onCompleted: Router.clearAndPushNamed("/")
     }
 }

@@ -1,0 +1,74 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Tessel.Core
+
+// The application shell inside the window: the screen stack driven by the Router, the sizing
+// layer, the message bars, the on-screen keyboard and the default directional focus. Back
+// (Escape; the remote's Back is mapped to it) is handled once, here, through Router.back().
+FocusScope {
+    id: shell
+    objectName: "appShell"
+    focus: true
+
+    function reportSize() {
+        ScreenSize.update(shell.width, shell.height, Screen.devicePixelRatio)
+    }
+    onWidthChanged: reportSize()
+    onHeightChanged: reportSize()
+    Component.onCompleted: reportSize()
+
+    StackView {
+        id: stack
+        objectName: "stack"
+        anchors.fill: parent
+        // The keyboard takes the bottom of the window; screens keep what is left.
+        anchors.bottomMargin: OnScreenKeyboard.open ? OnScreenKeyboard.panelHeight : 0
+        focus: true
+
+        Keys.onEscapePressed: function(event) { Router.back(); event.accepted = true }
+        Keys.onBackPressed: function(event) { Router.back(); event.accepted = true }
+        // Arrows that no screen handled: the nearest focusable item in that direction.
+        Keys.onPressed: function(event) {
+            if (DirectionalFocus.move(shell.Window.activeFocusItem, event.key))
+                event.accepted = true
+        }
+
+        Connections {
+            target: Router
+            function onNavigate(operation: int, url: string, route: string, argument: var) {
+                const props = url.length > 0 && route.length > 0 ? { routeName: route, routeArgument: argument }
+                                                                 : (argument ?? {})
+                switch (operation) {
+                case Router.Push: stack.push(url, props); break
+                case Router.Replace: stack.replace(url, props); break
+                case Router.ClearAndPush: stack.clear(); stack.push(url, props); break
+                case Router.Pop:
+                    if (stack.depth > 1) {
+                        stack.pop()
+                        Router.screenPopped()
+                    }
+                    break
+                }
+            }
+        }
+
+        Component.onCompleted: Router.clearAndPushNamed("/")
+    }
+
+    MessageBarHost {
+        anchors.fill: stack
+        z: 10
+    }
+
+    Loader {
+        id: keyboard
+        objectName: "keyboardLoader"
+        active: OnScreenKeyboard.wanted
+        z: 20
+        width: Math.min(shell.width, 1100)
+        x: (shell.width - width) / 2
+        y: OnScreenKeyboard.open ? shell.height - OnScreenKeyboard.panelHeight : shell.height
+        source: "KeyboardPanel.qml"
+    }
+}
