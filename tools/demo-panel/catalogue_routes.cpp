@@ -11,6 +11,16 @@ namespace demo {
 
 namespace {
 
+// With a charset the reply goes out uncompressed: the server library would otherwise answer
+// clients that accept "br" with Brotli at its slowest setting (about 250 KB/s), which no real
+// panel does and which would make a 30 MB list take minutes.
+const std::string jsonType = "application/json; charset=utf-8";
+
+Reply json(std::string body)
+{
+    return Reply{200, std::move(body), jsonType};
+}
+
 std::string baseOf(const httplib::Request &request)
 {
     return "http://" + request.get_header_value("Host");
@@ -32,8 +42,10 @@ void delayIfSlow(Panel &panel, int milliseconds)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
-// The fault switches that replace a whole reply; `list` marks category and stream lists.
-std::optional<Reply> misbehaviour(Panel &panel, bool list)
+// The fault switches that replace a whole reply. `listOrGuide` marks the replies that the
+// "list-as-object" fault replaces with an error object: category and stream lists (where a list
+// belongs) and guides (an object without "epg_listings").
+std::optional<Reply> misbehaviour(Panel &panel, bool listOrGuide)
 {
     if (panel.hasFault(fault::status204))
         return Reply{204, std::string()};
@@ -42,9 +54,9 @@ std::optional<Reply> misbehaviour(Panel &panel, bool list)
                           "<body><center><h1>502 Bad Gateway</h1></center><hr><center>nginx</center></body></html>",
                      "text/html"};
     if (panel.hasFault(fault::replyNull))
-        return Reply{200, "null"};
-    if (list && panel.hasFault(fault::listAsObject))
-        return Reply{200, R"({"status":"error","message":"Invalid category"})"};
+        return json("null");
+    if (listOrGuide && panel.hasFault(fault::listAsObject))
+        return json(R"({"status":"error","message":"Invalid category"})");
     return std::nullopt;
 }
 
@@ -92,8 +104,8 @@ void registerCatalogueRoutes(Panel &panel, Catalogue &catalogue, const Options &
             if (auto bad = misbehaviour(*p, true))
                 return *bad;
             if (kind == Kind::live && p->hasFault(fault::emptyLiveCategories))
-                return {200, "[]"};
-            return {200, c->categoriesJson(kind)};
+                return json("[]");
+            return json(c->categoriesJson(kind));
         };
     };
     panel.addAction("get_live_categories", categories(Kind::live));
@@ -108,7 +120,7 @@ void registerCatalogueRoutes(Panel &panel, Catalogue &catalogue, const Options &
             std::optional<std::string> categoryId;
             if (req.has_param("category_id"))
                 categoryId = req.get_param_value("category_id");
-            return {200, *c->streamsJson(kind, categoryId, baseOf(req))};
+            return json(*c->streamsJson(kind, categoryId, baseOf(req)));
         };
     };
     panel.addAction("get_live_streams", streams(Kind::live));
@@ -122,7 +134,7 @@ void registerCatalogueRoutes(Panel &panel, Catalogue &catalogue, const Options &
         const auto body = c->vodInfoJson(req.get_param_value("vod_id"), baseOf(req),
                                                 p->hasFault(fault::infoEmptyArray));
         // Unknown ids get what such panels send: an empty list.
-        return {200, body.value_or("[]")};
+        return json(body.value_or("[]"));
     });
     panel.addAction("get_series_info", [p, c, slowMs](const httplib::Request &req, const Account &) -> Reply {
         delayIfSlow(*p, slowMs);
@@ -131,26 +143,26 @@ void registerCatalogueRoutes(Panel &panel, Catalogue &catalogue, const Options &
         const auto body = c->seriesInfoJson(req.get_param_value("series_id"), baseOf(req),
                                                    p->hasFault(fault::episodesArray),
                                                    p->hasFault(fault::infoEmptyArray));
-        return {200, body.value_or("[]")};
+        return json(body.value_or("[]"));
     });
 
     panel.addAction("get_short_epg", [p, c, slowMs](const httplib::Request &req, const Account &) -> Reply {
         delayIfSlow(*p, slowMs);
-        if (auto bad = misbehaviour(*p, false))
+        if (auto bad = misbehaviour(*p, true))
             return *bad;
         // Real panels list 4 programmes unless asked for more.
         int limit = 4;
         const std::string text = req.get_param_value("limit");
         std::from_chars(text.data(), text.data() + text.size(), limit);
         limit = std::clamp(limit, 1, 500);
-        return {200, c->shortEpgJson(req.get_param_value("stream_id"), limit, nowSeconds())};
+        return json(c->shortEpgJson(req.get_param_value("stream_id"), limit, nowSeconds()));
     });
     panel.addAction("get_simple_data_table",
                     [p, c, slowMs](const httplib::Request &req, const Account &) -> Reply {
                         delayIfSlow(*p, slowMs);
-                        if (auto bad = misbehaviour(*p, false))
+                        if (auto bad = misbehaviour(*p, true))
                             return *bad;
-                        return {200, c->simpleDataTableJson(req.get_param_value("stream_id"), nowSeconds())};
+                        return json(c->simpleDataTableJson(req.get_param_value("stream_id"), nowSeconds()));
                     });
 
     panel.server().Get(R"(/images/(live|movie|series)/(\d+)\.svg)",
