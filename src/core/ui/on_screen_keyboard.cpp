@@ -1,5 +1,8 @@
 #include "core/ui/on_screen_keyboard.h"
 
+#include <QGuiApplication>
+#include <QInputMethod>
+
 OnScreenKeyboard *OnScreenKeyboard::instance()
 {
     static OnScreenKeyboard *keyboard = new OnScreenKeyboard;
@@ -47,4 +50,14 @@ void OnScreenKeyboard::setPanelHeight(qreal height)
         return;
     m_panelHeight = height;
     Q_EMIT panelHeightChanged();
+}
+
+void OnScreenKeyboard::show()
+{
+    QGuiApplication::inputMethod()->show();
+}
+
+void OnScreenKeyboard::hide()
+{
+    QGuiApplication::inputMethod()->hide();
 }

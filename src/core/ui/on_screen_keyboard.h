@@ -32,6 +32,9 @@ public:
 
     // Loads the keyboard now (synchronously) if it is not there yet.
     Q_INVOKABLE void prepare();
+    // Asks the input method to show or hide the keyboard for the focused input.
+    Q_INVOKABLE void show();
+    Q_INVOKABLE void hide();
     // A navigation key for the open keyboard.
     Q_INVOKABLE void navigate(int key, bool pressed, bool autoRepeat);
 
