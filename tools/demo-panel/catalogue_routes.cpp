@@ -32,14 +32,12 @@ long long nowSeconds()
     return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
 }
 
-// Sleeps in short steps so that stopping the panel is not held up by a sleeping handler.
+// Answers only after the --slow-ms delay. Note that stopping the server waits for handlers,
+// so a panel stopped meanwhile exits only when the delay is over (tests kill it after 3 s).
 void delayIfSlow(Panel &panel, int milliseconds)
 {
-    if (!panel.hasFault(fault::slowReply))
-        return;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (panel.server().is_running() && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (panel.hasFault(fault::slowReply))
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
 // The fault switches that replace a whole reply. `listOrGuide` marks the replies that the
