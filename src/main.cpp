@@ -4,19 +4,20 @@
 #include "core/router.h"
 #include "core/services/autostart_bridge.h"
 #include "core/services/single_instance.h"
+#include "player/player_engine.h"
 #include "repository/locale/key_value_store.h"
 
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
 #include <QLocale>
-#include <QQmlApplicationEngine>
+#include <QPointer>
+#include <QQmlEngine>
 #include <QQmlComponent>
 #include <QQuickWindow>
 #include <QWindow>
 #include <QCoro/QCoroTask>
 
-#include <clocale>
 
 namespace {
 
@@ -40,8 +41,6 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     // Remote, keyboard and media keys become one set of keys before any window sees them.
     RemoteKeys::install(&app);
-    // mpv refuses to start under a numeric locale other than "C".
-    std::setlocale(LC_NUMERIC, "C");
     QGuiApplication::setApplicationName(QStringLiteral("tessel-player"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Tessel Player"));
     QGuiApplication::setApplicationVersion(QStringLiteral(TESSEL_VERSION));
@@ -58,22 +57,23 @@ int main(int argc, char *argv[])
     // The host registers the autostart plug-in; the player itself never calls its channel.
     loadAutostartPlugin();
 
-    QQmlApplicationEngine engine;
+    QQmlEngine engine;
     engine.addImportPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../qml"));
-    QObject::connect(&instance, &SingleInstance::raiseRequested, &engine, [&engine] {
+    QPointer<QWindow> mainWindow;
+    QObject::connect(&instance, &SingleInstance::raiseRequested, &engine, [&mainWindow] {
         logLine(QStringLiteral("Raise requested by a second launch"));
-        for (QObject *object : engine.rootObjects()) {
-            if (auto *window = qobject_cast<QWindow *>(object)) {
-                window->show();
-                window->raise();
-                window->requestActivate();
-            }
+        if (mainWindow) {
+            mainWindow->show();
+            mainWindow->raise();
+            mainWindow->requestActivate();
         }
     });
 
     bool failed = false;
     openContainers().then(
-        [&engine] {
+        [&engine, &mainWindow] {
+            // libmpv's process-wide set-up (numeric locale among it), before any player exists.
+            PlayerEngine::initialiseProcess();
             // Through the module's import, so its plug-in (and the screens' resources) load.
             QQmlComponent root(&engine);
             root.setData("import Tessel\nMain {}\n", QUrl());
@@ -81,7 +81,10 @@ int main(int argc, char *argv[])
             if (!window) {
                 logLine(QStringLiteral("Start-up failed: ") + root.errorString());
                 QCoreApplication::exit(1);
+                return;
             }
+            window->setParent(&engine);
+            mainWindow = qobject_cast<QWindow *>(window);
         },
         [&failed](const std::exception &e) {
             logLine(QStringLiteral("Start-up failed: ") + QString::fromUtf8(e.what()));
