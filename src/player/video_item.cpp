@@ -100,7 +100,13 @@ private:
     bool m_active{false};
 };
 
-VideoItem::VideoItem(QQuickItem *parent) : QQuickFramebufferObject(parent) {}
+VideoItem::VideoItem(QQuickItem *parent) : QQuickFramebufferObject(parent)
+{
+    // An item made with a parent is already in its window here, before any override could see
+    // the scene change; windowChanged covers every later move.
+    connect(this, &QQuickItem::windowChanged, this, &VideoItem::watchWindow);
+    watchWindow(window());
+}
 
 VideoItem::~VideoItem()
 {
@@ -173,14 +179,11 @@ void VideoItem::geometryChange(const QRectF &newGeometry, const QRectF &oldGeome
         applySettings();
 }
 
-void VideoItem::itemChange(ItemChange change, const ItemChangeData &value)
+void VideoItem::watchWindow(QQuickWindow *window)
 {
-    QQuickFramebufferObject::itemChange(change, value);
-    if (change != ItemSceneChange)
-        return;
     disconnect(m_swapConnection);
-    if (value.window)
-        m_swapConnection = connect(value.window, &QQuickWindow::frameSwapped, this, &VideoItem::collectFrameCount,
+    if (window)
+        m_swapConnection = connect(window, &QQuickWindow::frameSwapped, this, &VideoItem::collectFrameCount,
                                    Qt::QueuedConnection);
 }
 

@@ -56,11 +56,11 @@ signals:
 
 protected:
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
-    void itemChange(ItemChange change, const ItemChangeData &value) override;
 
 private:
     friend class MpvRenderer;
     void onActiveViewChanged();
+    void watchWindow(QQuickWindow *window);
     void collectFrameCount();
     void applySettings();
 

@@ -50,7 +50,8 @@ QVariantList tracksOfType(const PlayerEngine &engine, const QString &type)
     return list;
 }
 
-// A shown window holding `count` MpvVideo items made through QML, laid out in a grid.
+// A shown window with MpvVideo items laid out in a grid, made through QML or, as C++ callers
+// do, constructed with their parent.
 struct Scene
 {
     std::unique_ptr<QQuickWindow> window{std::make_unique<QQuickWindow>()};
@@ -79,7 +80,7 @@ private Q_SLOTS:
 
 private:
     QString address(const QString &path) const { return m_panel->baseUrl() + path; }
-    std::unique_ptr<Scene> makeScene(int columns, int rows, QSize itemSize);
+    std::unique_ptr<Scene> makeScene(int columns, int rows, QSize itemSize, bool throughQml = true);
     std::unique_ptr<PlayerEngine> makeEngine();
     QNetworkReply *get(const QString &path, const QByteArray &range = {});
 
@@ -112,20 +113,25 @@ QNetworkReply *TestPlayerEngine::get(const QString &path, const QByteArray &rang
     return m_network.get(request);
 }
 
-std::unique_ptr<Scene> TestPlayerEngine::makeScene(int columns, int rows, QSize itemSize)
+std::unique_ptr<Scene> TestPlayerEngine::makeScene(int columns, int rows, QSize itemSize, bool throughQml)
 {
     auto scene = std::make_unique<Scene>();
     scene->window->resize(itemSize.width() * columns, itemSize.height() * rows);
     QQmlComponent component(&m_qml);
     component.setData("import Tessel.Core\nMpvVideo {}", QUrl());
     for (int i = 0; i < columns * rows; ++i) {
-        auto *item = qobject_cast<VideoItem *>(component.create());
-        if (!item) {
-            qWarning() << component.errors();
-            return scene;
+        VideoItem *item = nullptr;
+        if (throughQml) {
+            item = qobject_cast<VideoItem *>(component.create());
+            if (!item) {
+                qWarning() << component.errors();
+                return scene;
+            }
+            item->setParentItem(scene->window->contentItem());
+            item->setParent(scene->window.get());
+        } else {
+            item = new VideoItem(scene->window->contentItem());
         }
-        item->setParentItem(scene->window->contentItem());
-        item->setParent(scene->window.get());
         item->setPosition(QPointF((i % columns) * itemSize.width(), (i / columns) * itemSize.height()));
         item->setSize(itemSize);
         scene->items.append(item);
@@ -368,7 +374,7 @@ void TestPlayerEngine::engineMovesBetweenItems()
 
 void TestPlayerEngine::fourEnginesAtOnce()
 {
-    auto scene = makeScene(2, 2, QSize(320, 180));
+    auto scene = makeScene(2, 2, QSize(320, 180), false);
     QCOMPARE(scene->items.size(), 4);
     std::vector<std::unique_ptr<PlayerEngine>> engines;
     for (int i = 0; i < 4; ++i) {
