@@ -7,7 +7,8 @@
 #include <QCoro/QCoroTask>
 
 TestSupport::TestSupport(QObject *parent)
-    : QObject(parent), m_panel({"--account", "demo:demo", "--account", "ann:pw"})
+    // "blank" has an empty password: a form that trims a password of blanks logs in with it.
+    : QObject(parent), m_panel({"--account", "demo:demo", "--account", "ann:pw", "--account", "blank:"})
 {
 }
 
@@ -22,6 +23,11 @@ void TestSupport::storeWrite(const QString &container, const QString &key, const
     QCoro::waitFor(KeyValueStore::container(container)->write(key, QJsonValue::fromVariant(value)));
 }
 
+void TestSupport::storeRemove(const QString &container, const QString &key)
+{
+    QCoro::waitFor(KeyValueStore::container(container)->remove(key));
+}
+
 QVariant TestSupport::storeRead(const QString &container, const QString &key) const
 {
     return KeyValueStore::container(container)->read(key).toVariant();
@@ -30,4 +36,9 @@ QVariant TestSupport::storeRead(const QString &container, const QString &key) co
 bool TestSupport::loginDemo(const QString &user, const QString &password)
 {
     return QCoro::waitFor(AuthApi().login(user, password, m_panel.baseUrl())).has_value();
+}
+
+bool TestSupport::loginM3uDemo(const QString &name, const QString &path)
+{
+    return QCoro::waitFor(AuthApi().loginM3u(name, m_panel.baseUrl() + path)).has_value();
 }

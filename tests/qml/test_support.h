@@ -23,8 +23,11 @@ public:
     // Writes one value into a container ("" for the default one) and waits for the disk.
     Q_INVOKABLE void storeWrite(const QString &container, const QString &key, const QVariant &value);
     Q_INVOKABLE QVariant storeRead(const QString &container, const QString &key) const;
+    Q_INVOKABLE void storeRemove(const QString &container, const QString &key);
     // Logs in to the demo panel directly (stores the account and profile).
     Q_INVOKABLE bool loginDemo(const QString &user = QStringLiteral("demo"), const QString &password = QStringLiteral("demo"));
+    // Logs in with a playlist address on the panel (e.g. "/lists/channels.m3u").
+    Q_INVOKABLE bool loginM3uDemo(const QString &name, const QString &path);
 
 private:
     TestEnvironment m_env;

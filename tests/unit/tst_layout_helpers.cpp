@@ -59,10 +59,11 @@ void TestLayoutHelpers::widthRules()
     QCOMPARE(getGridColumns(width), columns);
     const QMarginsF margins = getTvSafeMargins(width);
     QCOMPARE(margins, QMarginsF(sideMargin, topMargin, sideMargin, topMargin));
-    // What QML reads is the same rule.
-    const QVariantMap forQml = Helpers::getTvSafeMargins(width);
-    QCOMPARE(forQml.value("left").toReal(), sideMargin);
-    QCOMPARE(forQml.value("bottom").toReal(), topMargin);
+    // What QML reads for the window is the same rule.
+    ScreenSize::instance()->update(width, 700, 1);
+    QCOMPARE(ScreenSize::instance()->safeMarginH(), sideMargin);
+    QCOMPARE(ScreenSize::instance()->safeMarginV(), topMargin);
+    QCOMPARE(ScreenSize::instance()->gridColumns(), columns);
 }
 
 void TestLayoutHelpers::profileColumns_data()

@@ -68,12 +68,3 @@ QString formatExpiration(const QString &text)
         return text;
     return QLocale(QLocale::English, QLocale::UnitedStates).toString(local, QStringLiteral("MMM d, yyyy"));
 }
-
-QVariantMap Helpers::getTvSafeMargins(qreal width)
-{
-    const QMarginsF m = ::getTvSafeMargins(width);
-    return {{QStringLiteral("left"), m.left()},
-            {QStringLiteral("top"), m.top()},
-            {QStringLiteral("right"), m.right()},
-            {QStringLiteral("bottom"), m.bottom()}};
-}

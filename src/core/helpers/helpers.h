@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QQmlEngine>
 #include <QString>
-#include <QVariantMap>
 
 // Layout rules shared by every screen. They look only at the window width in logical pixels,
 // with strict comparisons: 950 exactly is not a TV, 1200 exactly gives 5 columns.
@@ -24,8 +23,8 @@ QString detectDeviceType(qreal width, qreal height);
 QString formatExpiration(const QString &text);
 
 // QML access to the helpers above: `Helpers.isTv(width)`, `Helpers.getGridColumns(width)`,
-// `Helpers.getTvSafeMargins(width)` ({left, top, right, bottom}), `Helpers.formatExpiration(text)`.
-// Bindings that pass a width re-evaluate when that width changes.
+// `Helpers.formatExpiration(text)`, ... Bindings that pass a width re-evaluate when that width
+// changes. The margins for the current window are ScreenSize.safeMarginH / safeMarginV.
 class Helpers : public QObject
 {
     Q_OBJECT
@@ -35,7 +34,6 @@ public:
     using QObject::QObject;
     Q_INVOKABLE static bool isTv(qreal width) { return ::isTv(width); }
     Q_INVOKABLE static int getGridColumns(qreal width) { return ::getGridColumns(width); }
-    Q_INVOKABLE static QVariantMap getTvSafeMargins(qreal width);
     Q_INVOKABLE static bool isWideLayout(qreal width, qreal height) { return ::isWideLayout(width, height); }
     Q_INVOKABLE static int profileGridColumns(qreal width) { return ::profileGridColumns(width); }
     Q_INVOKABLE static QString detectDeviceType(qreal width, qreal height) { return ::detectDeviceType(width, height); }

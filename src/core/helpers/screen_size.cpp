@@ -46,9 +46,14 @@ int ScreenSize::gridColumns() const
     return ::getGridColumns(m_width);
 }
 
-QVariantMap ScreenSize::tvSafeMargins() const
+qreal ScreenSize::safeMarginH() const
 {
-    return Helpers::getTvSafeMargins(m_width);
+    return ::getTvSafeMargins(m_width).left();
+}
+
+qreal ScreenSize::safeMarginV() const
+{
+    return ::getTvSafeMargins(m_width).top();
 }
 
 qreal ScreenSize::scaledText(qreal n) const

@@ -1,14 +1,13 @@
 #pragma once
 #include <QObject>
 #include <QQmlEngine>
-#include <QVariantMap>
 
 // The sizing layer: the application shell reports its size here on every layout change, and
 // screens and the theme size things relative to it.
 //
 // QML: `ScreenSize.width`, `.height`, `.aspectRatio`, `.pixelRatio`, `.portrait`, `.isMobile`
 // (shorter side at most 599; nothing decides on it), and the layout helpers for the current
-// width: `.isTv`, `.gridColumns`, `.tvSafeMargins` ({left, top, right, bottom}). Relative units
+// width: `.isTv`, `.gridColumns`, `.safeMarginH` / `.safeMarginV` (getTvSafeMargins). Relative units
 // for one-off values: `percentWidth(n)`, `percentHeight(n)`, `scaledText(n)`; bindings that must
 // follow a resize should use the AppTheme text styles, which notify.
 class ScreenSize : public QObject
@@ -24,7 +23,9 @@ class ScreenSize : public QObject
     Q_PROPERTY(bool isMobile READ isMobile NOTIFY changed)
     Q_PROPERTY(bool isTv READ isTv NOTIFY changed)
     Q_PROPERTY(int gridColumns READ gridColumns NOTIFY changed)
-    Q_PROPERTY(QVariantMap tvSafeMargins READ tvSafeMargins NOTIFY changed)
+    // The TV-safe margins for the current width: left and right, top and bottom.
+    Q_PROPERTY(qreal safeMarginH READ safeMarginH NOTIFY changed)
+    Q_PROPERTY(qreal safeMarginV READ safeMarginV NOTIFY changed)
 public:
     static ScreenSize *instance();
     static ScreenSize *create(QQmlEngine *, QJSEngine *);
@@ -40,7 +41,8 @@ public:
     bool isMobile() const;
     bool isTv() const;
     int gridColumns() const;
-    QVariantMap tvSafeMargins() const;
+    qreal safeMarginH() const;
+    qreal safeMarginV() const;
 
     Q_INVOKABLE qreal percentWidth(qreal n) const { return n * m_width / 100; }
     Q_INVOKABLE qreal percentHeight(qreal n) const { return n * m_height / 100; }

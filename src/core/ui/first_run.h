@@ -1,0 +1,27 @@
+#pragma once
+#include <QObject>
+#include <QQmlEngine>
+
+// The start-up decisions of the splash screen and the first-run screens, and the two settings
+// those screens store ("disclaimer_accepted", "device_type" in the default container).
+// QML: `FirstRun.startRoute()`, `FirstRun.destinationFor(AppRoot.authBloc.stateName)`,
+// `FirstRun.acceptDisclaimer()`, `FirstRun.saveDeviceType("tv")`.
+class FirstRun : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    using QObject::QObject;
+
+    // "/disclaimer" until the disclaimer is accepted (anything but a stored true counts as not
+    // accepted), then "/device-selection" until a device type is stored; "" once both are done.
+    Q_INVOKABLE static QString startRoute();
+    // Where the splash goes for a login state: "/home", "/profiles", "/intro", or "" to stay.
+    Q_INVOKABLE static QString destinationFor(const QString &authStateName);
+
+    // Both change the store at once (its flush follows), so the caller may navigate right away.
+    Q_INVOKABLE static void acceptDisclaimer();
+    // Stores "mobile" or "tv"; any other value is refused (false).
+    Q_INVOKABLE static bool saveDeviceType(const QString &type);
+};

@@ -1,0 +1,178 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tessel
+import Tessel.Core
+
+// Route "/device-selection": confirms the kind of device. The selection starts at what the
+// window suggests; "SAVE SELECTION" has the focus at once, so OK confirms it. Saving stores
+// "device_type" and replaces this screen by the introduction. (Layouts follow the window
+// size, never the stored type.)
+AppScreen {
+    id: screen
+    objectName: "deviceSelectionScreen"
+
+    property string selected: Helpers.detectDeviceType(ScreenSize.width, ScreenSize.height)
+    readonly property bool wide: width >= 650
+
+    component DeviceCard: FocusableCard {
+        id: card
+        required property string title
+        required property string subtitle
+        required property string icon
+        required property string value
+        readonly property bool chosen: screen.selected === value
+
+        focusScale: 1.03
+        implicitHeight: 96
+        onActivated: screen.selected = card.value
+
+        Rectangle {
+            anchors.fill: parent
+            radius: 16
+            color: card.chosen ? Qt.rgba(0.231, 0.51, 0.965, 0.14) : AppTheme.surface
+            border.width: card.chosen ? 2 : 1
+            border.color: card.chosen ? AppTheme.primary : AppTheme.cardBorder
+
+            // The glow of the selected card.
+            Rectangle {
+                visible: card.chosen
+                anchors.fill: parent
+                anchors.margins: -5
+                z: -1
+                radius: 21
+                color: "transparent"
+                border.width: 5
+                border.color: Qt.rgba(0.231, 0.51, 0.965, 0.25)
+            }
+
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 18
+                anchors.rightMargin: 18
+                spacing: 16
+
+                Rectangle {
+                    width: 52
+                    height: 52
+                    radius: 14
+                    color: card.chosen ? AppTheme.primary : Qt.rgba(1, 1, 1, 0.06)
+                    Text {
+                        anchors.centerIn: parent
+                        text: card.icon
+                        color: card.chosen ? "white" : AppTheme.textSecondary
+                        font.family: AppTheme.iconFamily
+                        font.pixelSize: 28
+                    }
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 4
+                    Label {
+                        Layout.fillWidth: true
+                        text: card.title
+                        color: AppTheme.text
+                        font.family: AppTheme.fontFamily
+                        font.pixelSize: 18
+                        font.weight: Font.DemiBold
+                        elide: Text.ElideRight
+                    }
+                    Label {
+                        Layout.fillWidth: true
+                        text: card.subtitle
+                        color: AppTheme.textSecondary
+                        font.family: AppTheme.fontFamily
+                        font.pixelSize: 14
+                        elide: Text.ElideRight
+                    }
+                }
+                Text {
+                    objectName: "selectionMark"
+                    text: card.chosen ? "check_circle" : "radio_button_unchecked"
+                    color: card.chosen ? AppTheme.primary : AppTheme.textTertiary
+                    font.family: AppTheme.iconFamily
+                    font.pixelSize: 26
+                }
+            }
+        }
+    }
+
+    FormFlickable {
+        id: flick
+        anchors.fill: parent
+        anchors.margins: 16
+        contentWidth: width
+        contentHeight: column.implicitHeight
+
+        ColumnLayout {
+            id: column
+            x: (flick.width - width) / 2
+            y: flick.centringOffset
+            width: Math.min(flick.width, screen.wide ? 800 : 450)
+            spacing: 20
+
+            AppLogo {
+                Layout.alignment: Qt.AlignHCenter
+                size: screen.wide ? 90 : 70
+            }
+            Label {
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: "Choose Your Experience"
+                color: AppTheme.text
+                font.family: AppTheme.fontFamily
+                font.pixelSize: screen.wide ? 30 : 24
+                font.weight: Font.Bold
+                wrapMode: Text.Wrap
+            }
+            Label {
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: "We've optimized the interface for your device type.\nPlease confirm your selection for the best performance."
+                color: AppTheme.textSecondary
+                font.family: AppTheme.fontFamily
+                font.pixelSize: screen.wide ? 16 : 14
+                lineHeight: 1.3
+                wrapMode: Text.Wrap
+            }
+            GridLayout {
+                Layout.fillWidth: true
+                Layout.topMargin: 8
+                columns: screen.wide ? 2 : 1
+                columnSpacing: 20
+                rowSpacing: 16
+
+                DeviceCard {
+                    objectName: "mobileCard"
+                    Layout.fillWidth: true
+                    title: "Mobile / Tablet"
+                    subtitle: "Touch-optimized interface"
+                    icon: "smartphone"
+                    value: "mobile"
+                }
+                DeviceCard {
+                    objectName: "tvCard"
+                    Layout.fillWidth: true
+                    title: "Smart TV"
+                    subtitle: "Remote-optimized interface"
+                    icon: "tv"
+                    value: "tv"
+                }
+            }
+            PrimaryButton {
+                objectName: "saveButton"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 8
+                Layout.preferredWidth: screen.wide ? 300 : column.width
+                text: "SAVE SELECTION"
+                icon: "check"
+                autofocus: true
+                onActivated: {
+                    if (FirstRun.saveDeviceType(screen.selected))
+                        Router.replaceNamed("/intro")
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,299 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tessel
+import Tessel.Core
+
+// Route "/profiles": every saved account as a card, the current one marked "ACTIVE". Pressing
+// a card switches to it (then "/home" with nothing behind); the bin asks before deleting;
+// "ADD USER" opens the introduction on top. Everything shown comes from AuthBloc's latest state.
+AppScreen {
+    id: screen
+    objectName: "profilesScreen"
+
+    // Untyped: the holder\'s state members live in a template base the QML tools cannot see.
+    readonly property var auth: AppRoot.authBloc
+
+    readonly property string state: screen.auth.stateName
+    readonly property var profiles: state === "AuthProfilesLoaded" ? screen.auth.profiles : []
+    readonly property var current: state === "AuthProfilesLoaded" ? screen.auth.user : ({})
+    readonly property int columns: Helpers.profileGridColumns(ScreenSize.width)
+    readonly property real sidePadding: ScreenSize.isTv || ScreenSize.width >= 650 ? 40 : 16
+    property var pendingDelete: null
+
+    Component.onCompleted: screen.auth.loadProfiles()
+
+    Connections {
+        target: screen.auth
+        enabled: screen.shown
+        function onStateEmitted() {
+            const state = screen.auth.stateName
+            if (state === "AuthSuccess")
+                Router.clearAndPushNamed("/home")
+            else if (state === "AuthFailed")
+                MessageBars.show("", screen.auth.message)
+        }
+    }
+
+    // Title bar.
+    RowLayout {
+        id: titleBar
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.leftMargin: 16
+        anchors.rightMargin: screen.sidePadding
+        anchors.topMargin: 12
+        spacing: 12
+
+        BackButton {
+            id: backButton
+        }
+        Label {
+            Layout.fillWidth: true
+            text: "LIST USERS"
+            color: AppTheme.text
+            font.family: AppTheme.fontFamily
+            font.pixelSize: 22
+            font.weight: Font.Bold
+            elide: Text.ElideRight
+        }
+        FocusableCard {
+            id: addButton
+            objectName: "addUserButton"
+            focusScale: 1.05
+            implicitWidth: addRow.implicitWidth + 32
+            implicitHeight: 44
+            onActivated: Router.pushNamed("/intro")
+
+            Rectangle {
+                anchors.fill: parent
+                radius: 10
+                color: AppTheme.primary
+                Row {
+                    id: addRow
+                    anchors.centerIn: parent
+                    spacing: 6
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "add"
+                        color: "white"
+                        font.family: AppTheme.iconFamily
+                        font.pixelSize: 22
+                    }
+                    Label {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "ADD USER"
+                        color: "white"
+                        font.family: AppTheme.fontFamily
+                        font.pixelSize: 15
+                        font.weight: Font.DemiBold
+                    }
+                }
+            }
+        }
+    }
+
+    Item {
+        id: body
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: titleBar.bottom
+        anchors.bottom: parent.bottom
+        anchors.topMargin: 8
+
+        Spinner {
+            anchors.centerIn: parent
+            visible: screen.state === "AuthLoading"
+            color: AppTheme.primary
+        }
+
+        Label {
+            objectName: "emptyText"
+            anchors.centerIn: parent
+            width: parent.width - 32
+            horizontalAlignment: Text.AlignHCenter
+            visible: screen.state !== "AuthLoading" && screen.profiles.length === 0
+            text: "No profiles found. Please add a user."
+            color: AppTheme.textSecondary
+            font.family: AppTheme.fontFamily
+            font.pixelSize: 17
+            wrapMode: Text.Wrap
+        }
+
+        FormFlickable {
+            id: flick
+            anchors.fill: parent
+            visible: screen.profiles.length > 0
+            contentWidth: width
+            contentHeight: grid.height + 40
+
+            Grid {
+                id: grid
+                objectName: "profileGrid"
+                x: screen.sidePadding
+                y: 20
+                width: flick.width - 2 * screen.sidePadding
+                columns: screen.columns
+                spacing: 16
+                readonly property real cellWidth: (width - (columns - 1) * spacing) / columns
+
+                Repeater {
+                    model: screen.profiles
+
+                    FocusableCard {
+                        id: card
+                        required property var modelData
+                        required property int index
+                        readonly property bool active: LoginForms.isSameProfile(modelData, screen.current)
+
+                        objectName: "profileCard" + index
+                        width: grid.cellWidth
+                        height: 100
+                        focusScale: 1.03
+                        focus: index === 0
+                        onActivated: screen.auth.switchProfile(card.modelData)
+                        KeyNavigation.right: deleteButton
+
+                        Rectangle {
+                            anchors.fill: parent
+                            radius: 14
+                            color: AppTheme.surface
+                            border.width: card.active ? 2 : 1
+                            border.color: card.active ? AppTheme.primary : Qt.rgba(1, 1, 1, 0.08)
+
+                            // The active profile's soft glow.
+                            Rectangle {
+                                visible: card.active
+                                anchors.fill: parent
+                                anchors.margins: -5
+                                z: -1
+                                radius: 19
+                                color: "transparent"
+                                border.width: 5
+                                border.color: Qt.rgba(0.231, 0.51, 0.965, 0.25)
+                            }
+
+                            RowLayout {
+                                anchors.fill: parent
+                                anchors.leftMargin: 16
+                                anchors.rightMargin: 12
+                                spacing: 14
+
+                                Rectangle {
+                                    width: 56
+                                    height: 56
+                                    radius: 28
+                                    color: Qt.rgba(0.231, 0.51, 0.965, 0.18)
+                                    Text {
+                                        anchors.centerIn: parent
+                                        text: "person"
+                                        color: AppTheme.focus
+                                        font.family: AppTheme.iconFamily
+                                        font.pixelSize: 32
+                                    }
+                                }
+                                ColumnLayout {
+                                    Layout.fillWidth: true
+                                    spacing: 3
+
+                                    Rectangle {
+                                        objectName: "activeBadge"
+                                        visible: card.active
+                                        implicitWidth: badgeText.implicitWidth + 12
+                                        implicitHeight: badgeText.implicitHeight + 4
+                                        radius: 4
+                                        color: AppTheme.primary
+                                        Label {
+                                            id: badgeText
+                                            anchors.centerIn: parent
+                                            text: "ACTIVE"
+                                            color: "white"
+                                            font.family: AppTheme.fontFamily
+                                            font.pixelSize: 10
+                                            font.weight: Font.Bold
+                                        }
+                                    }
+                                    Label {
+                                        objectName: "profileName"
+                                        Layout.fillWidth: true
+                                        text: LoginForms.profileName(card.modelData)
+                                        color: AppTheme.text
+                                        font.family: AppTheme.fontFamily
+                                        font.pixelSize: 18
+                                        font.weight: Font.DemiBold
+                                        elide: Text.ElideRight
+                                        maximumLineCount: 1
+                                    }
+                                    Label {
+                                        objectName: "profileSubtitle"
+                                        Layout.fillWidth: true
+                                        text: LoginForms.profileSubtitle(card.modelData)
+                                        color: AppTheme.textSecondary
+                                        font.family: AppTheme.fontFamily
+                                        font.pixelSize: 14
+                                        elide: Text.ElideRight
+                                        maximumLineCount: 1
+                                    }
+                                }
+                                FocusableCard {
+                                    id: deleteButton
+                                    objectName: "deleteButton"
+                                    implicitWidth: 42
+                                    implicitHeight: 42
+                                    focusScale: 1.08
+                                    onActivated: {
+                                        screen.pendingDelete = card.modelData
+                                        confirm.open()
+                                    }
+                                    KeyNavigation.left: card
+
+                                    Rectangle {
+                                        anchors.fill: parent
+                                        radius: 21
+                                        color: Qt.rgba(0.937, 0.267, 0.267, deleteButton.activeFocus ? 0.3 : 0.12)
+                                        Text {
+                                            anchors.centerIn: parent
+                                            text: "delete"
+                                            color: AppTheme.error
+                                            font.family: AppTheme.iconFamily
+                                            font.pixelSize: 22
+                                        }
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    AppDialog {
+        id: confirm
+        objectName: "deleteDialog"
+        title: "Delete Profile"
+        text: "Are you sure you want to delete this profile?"
+
+        DialogButton {
+            objectName: "cancelButton"
+            text: "Cancel"
+            color: AppTheme.error
+            outlined: true
+            focus: true
+            onActivated: confirm.finish(false)
+        }
+        DialogButton {
+            objectName: "confirmDeleteButton"
+            text: "Delete"
+            color: AppTheme.error
+            onActivated: {
+                if (screen.pendingDelete)
+                    screen.auth.deleteProfile(screen.pendingDelete)
+                confirm.finish(true)
+            }
+        }
+        onClosed: screen.pendingDelete = null
+    }
+}

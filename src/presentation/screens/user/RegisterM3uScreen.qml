@@ -1,0 +1,165 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tessel
+import Tessel.Core
+
+// Route "/register-m3u": log in with a playlist address, in orange. Laid out like the Xtream
+// form; "Load Playlist" validates the untrimmed address, then sends the trimmed name (or
+// "M3U Playlist") and address.
+AppScreen {
+    id: screen
+    objectName: "registerM3uScreen"
+
+    // Untyped: the holder's state members live in a template base the QML tools cannot see.
+    readonly property var auth: AppRoot.authBloc
+
+    readonly property color orange: "#F97316"
+    readonly property bool wide: Helpers.isWideLayout(ScreenSize.width, ScreenSize.height)
+    readonly property bool loading: screen.auth.stateName === "AuthLoading"
+
+    function submit() {
+        urlField.errorText = LoginForms.m3uUrlMessage(urlField.text)
+        if (urlField.errorText)
+            return
+        LoginForms.loginM3u(nameField.text, urlField.text)
+    }
+
+    Connections {
+        target: screen.auth
+        enabled: screen.shown
+        function onStateEmitted() {
+            const state = screen.auth.stateName
+            if (state === "AuthSuccess") {
+                Router.clearAndPushNamed("/home")
+            } else if (state === "AuthFailed") {
+                MessageBars.show("Error", screen.auth.message, Qt.rgba(0.937, 0.267, 0.267, 0.8))
+                screen.afterFrame(function() {
+                    if (!screen.Window.activeFocusItem || screen.Window.activeFocusItem === screen)
+                        loadButton.forceActiveFocus()
+                })
+            }
+        }
+    }
+
+    BackButton {
+        id: backButton
+        x: 16
+        y: 12
+        KeyNavigation.down: nameField
+        KeyNavigation.right: nameField
+    }
+
+    FormFlickable {
+        id: flick
+        anchors.fill: parent
+        anchors.topMargin: 68
+        anchors.leftMargin: 24
+        anchors.rightMargin: 24
+        contentWidth: width
+        contentHeight: layout.implicitHeight + 24
+
+        GridLayout {
+            id: layout
+            x: (flick.width - width) / 2
+            y: flick.centringOffset
+            width: screen.wide ? Math.min(flick.width, 1200) : Math.min(flick.width, 500)
+            columns: screen.wide ? 2 : 1
+            columnSpacing: 48
+            rowSpacing: 28
+
+            ColumnLayout {
+                id: brand
+                Layout.preferredWidth: screen.wide ? (layout.width - layout.columnSpacing) * 2 / 5 : layout.width
+                Layout.alignment: Qt.AlignVCenter
+                spacing: 14
+
+                AppLogo {
+                    Layout.alignment: Qt.AlignHCenter
+                    size: screen.wide ? 100 : 80
+                }
+                Label {
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    text: screen.wide ? "Tessel Player" : "M3U Playlist"
+                    color: AppTheme.text
+                    font.family: AppTheme.fontFamily
+                    font.pixelSize: screen.wide ? 34 : 28
+                    font.weight: Font.Bold
+                    wrapMode: Text.Wrap
+                }
+                Label {
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    text: screen.wide ? "M3U Playlist" : "Enter your M3U playlist URL to load channels"
+                    color: screen.wide ? screen.orange : AppTheme.textSecondary
+                    font.family: AppTheme.fontFamily
+                    font.pixelSize: screen.wide ? 20 : 16
+                    font.weight: screen.wide ? Font.DemiBold : Font.Normal
+                    wrapMode: Text.Wrap
+                }
+            }
+
+            ColumnLayout {
+                id: form
+                Layout.preferredWidth: screen.wide ? (layout.width - layout.columnSpacing) * 3 / 5 : layout.width
+                spacing: 16
+
+                Label {
+                    visible: screen.wide
+                    text: "Add Playlist"
+                    color: AppTheme.text
+                    font.family: AppTheme.fontFamily
+                    font.pixelSize: 26
+                    font.weight: Font.Bold
+                }
+                TvTextField {
+                    id: nameField
+                    objectName: "nameField"
+                    Layout.fillWidth: true
+                    label: "Playlist Name"
+                    hint: "e.g. My IPTV"
+                    prefixIcon: "playlist_play"
+                    autofocus: screen.wide
+                    onSubmitted: urlField.forceActiveFocus()
+                    KeyNavigation.up: backButton
+                    KeyNavigation.down: urlField
+                }
+                TvTextField {
+                    id: urlField
+                    objectName: "urlField"
+                    Layout.fillWidth: true
+                    label: "M3U URL"
+                    hint: "http://example.com/playlist.m3u"
+                    prefixIcon: "link"
+                    inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
+                    onSubmitted: loadButton.forceActiveFocus()
+                    KeyNavigation.up: nameField
+                    KeyNavigation.down: loadButton
+                }
+                Item {
+                    Layout.fillWidth: true
+                    Layout.topMargin: 8
+                    implicitHeight: 56
+
+                    PrimaryButton {
+                        id: loadButton
+                        objectName: "loadButton"
+                        anchors.fill: parent
+                        visible: !screen.loading
+                        text: "Load Playlist"
+                        color: screen.orange
+                        onActivated: screen.submit()
+                        KeyNavigation.up: urlField
+                    }
+                    Spinner {
+                        anchors.centerIn: parent
+                        visible: screen.loading
+                        color: screen.orange
+                    }
+                }
+            }
+        }
+    }
+}

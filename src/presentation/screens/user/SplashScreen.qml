@@ -1,0 +1,72 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Tessel
+import Tessel.Core
+
+// Route "/": the logo while the start-up decision runs. After the first frame it sends a first
+// start through the first-run screens at once; otherwise it asks AuthBloc for the saved account
+// and, 2 seconds after the answer, replaces itself by "/home", "/profiles" or "/intro".
+// (Orientation: a desktop window has none to lock.)
+AppScreen {
+    id: splash
+    objectName: "splashScreen"
+
+    // Untyped: the holder\'s state members live in a template base the QML tools cannot see.
+    readonly property var auth: AppRoot.authBloc
+
+    property bool leaving: false
+
+    function decide() {
+        const firstRun = FirstRun.startRoute()
+        if (firstRun.length > 0) {
+            splash.leaving = true
+            Router.replaceNamed(firstRun)
+            return
+        }
+        splash.auth.getUser()
+    }
+
+    Component.onCompleted: splash.afterFrame(splash.decide)
+
+    Connections {
+        target: splash.auth
+        enabled: splash.shown && !splash.leaving
+        function onStateEmitted() {
+            const destination = FirstRun.destinationFor(splash.auth.stateName)
+            if (destination.length === 0)
+                return
+            // Only the first answer leads somewhere; the splash leaves once.
+            splash.leaving = true
+            splash.later(2000, function() { Router.replaceNamed(destination) })
+        }
+    }
+
+    Column {
+        anchors.centerIn: parent
+        spacing: 0
+
+        AppLogo {
+            objectName: "splashLogo"
+            anchors.horizontalCenter: parent.horizontalCenter
+            size: splash.width * 0.2
+        }
+        Item { width: 1; height: 24 }
+        Label {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Tessel Player"
+            color: AppTheme.text
+            font: AppTheme.displayLarge
+        }
+        Item { width: 1; height: 48 }
+        Item {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: dots.width
+            height: dots.height
+            LoadingDots {
+                id: dots
+                visible: splash.auth.stateName === "AuthLoading"
+            }
+        }
+    }
+}
