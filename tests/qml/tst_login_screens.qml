@@ -29,6 +29,11 @@ TestCase {
         return current()
     }
     function messageBar() { return findChild(shell, "messageBar") }
+    // Editing takes over the text input after the next frame.
+    function waitEditing(field) {
+        verify(field.editing)
+        tryVerify(function() { return findChild(field, "input").activeFocus })
+    }
 
     function init() {
         shell.width = 1920
@@ -37,6 +42,7 @@ TestCase {
         TestSupport.storeWrite("", "disclaimer_accepted", true)
         TestSupport.storeWrite("", "device_type", "tv")
         MessageBars.hide()
+        TestSupport.panelRequests(true)
     }
 
     function cleanup() {
@@ -88,7 +94,7 @@ TestCase {
         verify(item("userField").activeFocus)
         verify(!item("userField").editing)
         keyClick(Qt.Key_Return)
-        verify(item("userField").editing)
+        waitEditing(item("userField"))
         keyClick(Qt.Key_A)
         // The keyboard's action key (Return) submits and moves on to the password.
         keyClick(Qt.Key_Return)
@@ -97,6 +103,7 @@ TestCase {
         tryVerify(function() { return item("passwordField").activeFocus })
         // The toggle is skipped by submitting: the password's next is the server.
         keyClick(Qt.Key_Return)
+        waitEditing(item("passwordField"))
         keyClick(Qt.Key_Return)
         tryVerify(function() { return item("serverField").activeFocus })
     }
@@ -133,8 +140,9 @@ TestCase {
         item("passwordField").text = "wrong"
         item("serverField").text = TestSupport.panelUrl
         const spinner = findChild(current(), "progressIndicator")
+        item("loginButton").forceActiveFocus()
         const started = Date.now()
-        mouseClick(item("loginButton"))
+        keyClick(Qt.Key_Return)
         // The button is gone at once, so it cannot be pressed twice.
         verify(!item("loginButton").visible)
         verify(spinner.visible)
@@ -200,7 +208,7 @@ TestCase {
     function test_m3uEmptyNameIsDefaulted() {
         open("/register-m3u")
         tryVerify(function() { return item("nameField").activeFocus })
-        item("urlField").text = TestSupport.panelUrl + "/lists/channels.m3u  "
+        item("urlField").text = TestSupport.panelUrl + "/playlist.m3u  "
         mouseClick(item("loadButton"))
         tryCompare(Router, "currentRoute", "/home", 10000)
         const user = TestSupport.storeRead("", "user")

@@ -80,7 +80,7 @@ TestCase {
 
     function test_activeBadgeAndM3uProfile() {
         verify(TestSupport.loginDemo("demo", "demo"))
-        verify(TestSupport.loginM3uDemo("Living room", "/lists/channels.m3u"))
+        verify(TestSupport.loginM3uDemo("Living room", "/playlist.m3u"))
         verify(TestSupport.loginDemo("ann", "pw"))
         open()
         compare(cards().length, 3)

@@ -43,7 +43,7 @@ Popup {
         focus: true
 
         Keys.onPressed: function(event) {
-            if (DirectionalFocus.move(dialog.Window.activeFocusItem, event.key))
+            if (DirectionalFocus.move(content.Window.activeFocusItem, event.key))
                 event.accepted = true
         }
 

@@ -45,7 +45,7 @@ Popup {
         focus: true
 
         Keys.onPressed: function(event) {
-            if (DirectionalFocus.move(sheet.Window.activeFocusItem, event.key))
+            if (DirectionalFocus.move(body.Window.activeFocusItem, event.key))
                 event.accepted = true
         }
     }
