@@ -34,7 +34,9 @@ public:
     Q_INVOKABLE void pushNamed(const QString &route, const QVariant &argument = {});
     Q_INVOKABLE void replaceNamed(const QString &route, const QVariant &argument = {});
     Q_INVOKABLE void clearAndPushNamed(const QString &route, const QVariant &argument = {});
-    // Screens that have no name (player, multi-view, guide, catch-up, speed test).
+    // Screens that have no name (player, multi-view, guide, catch-up, speed test). A screen
+    // that completes with a result takes a callback among `properties` and calls it once as it
+    // goes (the player: `resultCallback`, called with [position, duration] in seconds).
     Q_INVOKABLE void pushScreen(const QString &qmlFile, const QVariantMap &properties = {});
     Q_INVOKABLE void back();
 

@@ -6,6 +6,7 @@ import Tessel.Core
 // The application shell inside the window: the screen stack driven by the Router, the sizing
 // layer, the message bars, the on-screen keyboard and the default directional focus. Back
 // (Escape; the remote's Back is mapped to it) is handled once, here, through Router.back().
+// It also shows the player choice sheet and the player service's notifications.
 FocusScope {
     id: shell
     objectName: "appShell"
@@ -59,6 +60,18 @@ FocusScope {
     MessageBarHost {
         anchors.fill: stack
         z: 10
+    }
+
+    // The player service asks here (mode "ask") and reports a failed external launch here.
+    PlayerChoiceSheet {
+        id: playerChoice
+    }
+    Connections {
+        target: ExternalPlayerService
+        function onChoiceRequested() { playerChoice.open() }
+        function onNotificationRequested(title: string, message: string, color: string, durationMs: int) {
+            MessageBars.show(title, message, color, durationMs)
+        }
     }
 
     Loader {

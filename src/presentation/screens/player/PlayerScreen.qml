@@ -1,0 +1,541 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Tessel.Core
+import Tessel
+
+// The full-screen player, pushed with Router.pushScreen("screens/player/PlayerScreen.qml", {...}):
+//   url            the address to open (ignored with sharedEngine); never shown or logged;
+//   title          the title shown in the control row;
+//   isLive         live mode (LIVE tag, side channel list, no seeking) or on-demand mode;
+//   sharedEngine   an engine already playing (the live preview's); shown as it is, never
+//                  paused or disposed here, so the caller's preview goes on afterwards;
+//   channel        the live channel's JSON; its "category_id" fills the side list;
+//   resultCallback on-demand mode: called once when the screen goes, with
+//                  [position, duration] in seconds, for the continue-watching record.
+// Key decisions, the duration text, speed, volume and picture-mode steps live in PlayerControls.
+AppScreen {
+    id: screen
+    objectName: "playerScreen"
+
+    property string url
+    property string title
+    property bool isLive: false
+    property PlayerEngine sharedEngine: null
+    property var channel: null
+    property var resultCallback: null
+    // Tests shorten the overlay time and silence the audio; the application never sets these.
+    property int overlayHideMs: PlayerControls.overlayHideMs
+    property string audioOutput: ""
+
+    property PlayerEngine _player: null
+    property bool _adoptedEngine: false
+    property bool _controlsVisible: true
+    property bool _channelListVisible: false
+    property string _currentTitle
+    // No picture-in-picture service exists on the Linux desktop, so this never becomes true.
+    property bool _inPictureInPicture: false
+    property real _playbackSpeed: 1.0
+    property int _aspectIndex: 1
+    property bool _zapPending: false
+    property bool _left: false
+
+    // The spec's sizes are for a 1280 x 720 window; a TV at 1080p gets them larger.
+    readonly property real _u: Math.max(1, Math.min(width / 1280, height / 720))
+    readonly property bool _phone: ScreenSize.isMobile
+
+    function _formatDuration(seconds: real): string {
+        return PlayerControls.formatDuration(seconds)
+    }
+
+    function _startHideTimer() {
+        hideTimer.stop()
+        const wasHidden = !_controlsVisible
+        _controlsVisible = true
+        if (wasHidden)
+            screen.afterFrame(function() { playPauseButton.forceActiveFocus() })
+        hideTimer.start()
+    }
+
+    function _onInteraction() {
+        _startHideTimer()
+    }
+
+    function _seekBy(delta: real) {
+        if (_player)
+            _player.seek(Math.max(0, _player.position + delta))
+    }
+
+    function _toggleMute() {
+        _startHideTimer()
+        _player.setVolume(PlayerControls.toggleMuteVolume(_player.volume))
+    }
+
+    function _changeSpeed() {
+        _startHideTimer()
+        _playbackSpeed = PlayerControls.nextSpeed(_playbackSpeed)
+        _player.setRate(_playbackSpeed)
+    }
+
+    function _toggleAspectRatio() {
+        _aspectIndex = PlayerControls.nextPictureMode(_aspectIndex)
+        MessageBars.hide()
+        MessageBars.show("", "Aspect Ratio: " + PlayerControls.pictureModes[_aspectIndex], AppTheme.surface, 800)
+        _startHideTimer()
+    }
+
+    function _showTracksSelection() {
+        _startHideTimer()
+        trackSheet.title = "Subtitles"
+        trackSheet.withOff = true
+        trackSheet.fallbackLabel = "Subtitle"
+        trackSheet.tracks = _player.subtitleTracks
+        trackSheet.selectedId = _player.selectedSubtitleTrack
+        trackSheet.audio = false
+        trackSheet.open()
+    }
+
+    function _showAudioTracksSelection() {
+        _startHideTimer()
+        trackSheet.title = "Audio Tracks"
+        trackSheet.withOff = false
+        trackSheet.fallbackLabel = "Audio Track"
+        trackSheet.tracks = _player.audioTracks
+        trackSheet.selectedId = _player.selectedAudioTrack
+        trackSheet.audio = true
+        trackSheet.open()
+    }
+
+    function _onChannelSelected(channel: var) {
+        const address = PlayerControls.zapAddress(channel)
+        if (address.length === 0)
+            return
+        const name = channel.name
+        _currentTitle = typeof name === "string" && name.length > 0 ? name : "Live TV"
+        _zapPending = true
+        _player.open(address)
+    }
+
+    function _close() {
+        Router.back()
+    }
+
+    // The leaving order: timer, wake lock, result, then the engine unless it is borrowed.
+    function _leave() {
+        if (_left)
+            return
+        _left = true
+        hideTimer.stop()
+        wakeLock.disable()
+        const report = resultCallback
+        if (!isLive && typeof report === "function" && _player)
+            report([_player.position, _player.duration])
+        if (_player && !_adoptedEngine)
+            _player.dispose()
+    }
+
+    Component.onCompleted: {
+        _currentTitle = title
+        wakeLock.enable()
+        _startHideTimer()
+        if (sharedEngine) {
+            _player = sharedEngine
+            _adoptedEngine = true
+        } else {
+            _player = engineComponent.createObject(screen, { audioOutput: screen.audioOutput })
+            _player.open(url)
+        }
+        const categoryId = channel ? channel.category_id : undefined
+        if (isLive && categoryId !== undefined && categoryId !== null && String(categoryId).length > 0)
+            screen.afterFrame(function() { AppRoot.channelsBloc.getChannels(categoryId, ChannelsBloc.Live) })
+    }
+    StackView.onRemoved: _leave()
+    Component.onDestruction: _leave()
+
+    Keys.onPressed: function(event) {
+        const decision = PlayerControls.keyAction(event.key, _controlsVisible, isLive)
+        event.accepted = decision.consumed
+        // Repeats are swallowed where the press would be, so holding Escape cannot fall
+        // through to the shell and leave.
+        if (event.isAutoRepeat)
+            return
+        switch (decision.action) {
+        case PlayerControls.ShowOverlay:
+        case PlayerControls.RestartTimer:
+            break
+        case PlayerControls.TogglePlayPause: _player.togglePlayPause(); break
+        case PlayerControls.Play: _player.play(); break
+        case PlayerControls.Pause: _player.pause(); break
+        case PlayerControls.SeekBackward: _seekBy(-10); break
+        case PlayerControls.SeekForward: _seekBy(10); break
+        case PlayerControls.VolumeUp: _player.setVolume(PlayerControls.stepVolume(_player.volume, 5)); break
+        case PlayerControls.VolumeDown: _player.setVolume(PlayerControls.stepVolume(_player.volume, -5)); break
+        case PlayerControls.Close:
+            _close()
+            return
+        }
+        _startHideTimer()
+    }
+
+    Component {
+        id: engineComponent
+        PlayerEngine {}
+    }
+
+    ScreenWakeLock {
+        id: wakeLock
+    }
+
+    Timer {
+        id: hideTimer
+        interval: screen.overlayHideMs
+        onTriggered: {
+            if (!screen.shown)
+                return
+            // A hidden item keeps the keyboard focus, and a hidden button must not act on
+            // Return: the keys go to the screen until the overlay is back.
+            if (overlay.activeFocus)
+                keySink.forceActiveFocus()
+            screen._controlsVisible = false
+        }
+    }
+
+    Item {
+        id: keySink
+        objectName: "keySink"
+    }
+
+    Connections {
+        target: screen._player
+        function onOpened(ok: bool) {
+            if (!screen._zapPending || !screen.shown)
+                return
+            screen._zapPending = false
+            screen._startHideTimer()
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: "black"
+    }
+
+    MpvVideo {
+        id: video
+        objectName: "video"
+        anchors.fill: parent
+        engine: screen._player
+        pictureMode: screen._aspectIndex
+    }
+
+    // Taps and mouse movement bring the overlay back; a tap never hides it.
+    MouseArea {
+        anchors.fill: parent
+        hoverEnabled: true
+        onPositionChanged: screen._onInteraction()
+        onClicked: screen._onInteraction()
+    }
+
+    PlayerSpinner {
+        objectName: "bufferingSpinner"
+        anchors.centerIn: parent
+        size: 56 * screen._u
+        visible: screen._player !== null && screen._player.buffering
+    }
+
+    // Phone, live: the channel stays named while the overlay is hidden.
+    Rectangle {
+        objectName: "phoneTag"
+        visible: screen._phone && screen.isLive && !screen._inPictureInPicture
+        x: 12; y: 12
+        width: phoneTagRow.implicitWidth + 16
+        height: phoneTagRow.implicitHeight + 8
+        radius: 6
+        color: Qt.rgba(0, 0, 0, 0.5)
+        Row {
+            id: phoneTagRow
+            anchors.centerIn: parent
+            spacing: 6
+            Rectangle { width: 8; height: 8; radius: 4; color: "red"; anchors.verticalCenter: parent.verticalCenter }
+            Text {
+                width: Math.min(implicitWidth, 120)
+                text: screen._currentTitle
+                elide: Text.ElideRight
+                color: "white"
+                font.family: AppTheme.fontFamily
+                font.pixelSize: 11
+                font.bold: true
+            }
+        }
+    }
+
+    FocusScope {
+        id: overlay
+        objectName: "overlay"
+        anchors.fill: parent
+        focus: true
+        visible: screen._controlsVisible && !screen._inPictureInPicture
+
+        Rectangle {
+            width: parent.width
+            height: 100 * screen._u
+            gradient: Gradient {
+                GradientStop { position: 0; color: Qt.rgba(0, 0, 0, 0.7) }
+                GradientStop { position: 1; color: "transparent" }
+            }
+        }
+        Rectangle {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: 160 * screen._u
+            gradient: Gradient {
+                GradientStop { position: 0; color: "transparent" }
+                GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.8) }
+            }
+        }
+
+        Item {
+            id: safeArea
+            anchors.fill: parent
+            anchors.leftMargin: 24 * screen._u
+            anchors.rightMargin: 24 * screen._u
+            anchors.topMargin: 16 * screen._u
+            anchors.bottomMargin: 16 * screen._u
+
+            Row {
+                spacing: 8 * screen._u
+                // The side list covers the left edge; the top row moves beside it.
+                x: sideList.visible ? sideList.width : 0
+                PlayerControlButton {
+                    objectName: "backButton"
+                    unit: screen._u
+                    icon: "arrow_back"
+                    onActivated: screen._close()
+                    onActiveFocusChanged: screen._startHideTimer()
+                }
+                PlayerControlButton {
+                    objectName: "channelListButton"
+                    visible: screen.isLive
+                    unit: screen._u
+                    icon: screen._channelListVisible ? "playlist_remove" : "playlist_play"
+                    onActivated: screen._channelListVisible = !screen._channelListVisible
+                    onActiveFocusChanged: screen._startHideTimer()
+                }
+            }
+
+            Column {
+                anchors.bottom: parent.bottom
+                width: parent.width
+                spacing: 8 * screen._u
+
+                Row {
+                    objectName: "liveTag"
+                    visible: screen.isLive
+                    spacing: 8 * screen._u
+                    Rectangle {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 8 * screen._u; height: width; radius: width / 2
+                        color: AppTheme.primary
+                    }
+                    Text {
+                        text: "LIVE"
+                        color: "white"
+                        font.family: AppTheme.fontFamily
+                        font.pixelSize: 13 * screen._u
+                        font.bold: true
+                    }
+                }
+
+                Row {
+                    objectName: "progressRow"
+                    visible: !screen.isLive
+                    width: parent.width
+                    spacing: 12 * screen._u
+                    Slider {
+                        id: progress
+                        objectName: "progressBar"
+                        width: parent.width - durationText.width - parent.spacing
+                        anchors.verticalCenter: parent.verticalCenter
+                        focusPolicy: Qt.NoFocus
+                        from: 0
+                        to: screen._player ? Math.floor(Math.max(0, screen._player.duration)) : 0
+                        value: screen._player ? Math.min(Math.max(0, Math.floor(screen._player.position)), to) : 0
+                        onMoved: if (screen._player) screen._player.seek(Math.floor(progress.value))
+                    }
+                    Text {
+                        id: durationText
+                        objectName: "durationText"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: screen._formatDuration(screen._player ? screen._player.duration : 0)
+                        color: "white"
+                        font.family: AppTheme.fontFamily
+                        font.pixelSize: 12 * screen._u
+                    }
+                }
+
+                Item {
+                    width: parent.width
+                    height: 48 * screen._u
+
+                    Row {
+                        id: leftGroup
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 8 * screen._u
+                        PlayerControlButton {
+                            id: playPauseButton
+                            objectName: "playPauseButton"
+                            unit: screen._u
+                            focus: true
+                            icon: screen._player && screen._player.paused ? "play_arrow" : "pause"
+                            onActivated: screen._player.togglePlayPause()
+                            onActiveFocusChanged: screen._startHideTimer()
+                        }
+                        PlayerControlButton {
+                            objectName: "replayButton"
+                            visible: !screen.isLive
+                            unit: screen._u
+                            icon: "replay_10"
+                            onActivated: screen._seekBy(-10)
+                            onActiveFocusChanged: screen._startHideTimer()
+                        }
+                        PlayerControlButton {
+                            objectName: "forwardButton"
+                            visible: !screen.isLive
+                            unit: screen._u
+                            icon: "forward_10"
+                            onActivated: screen._seekBy(10)
+                            onActiveFocusChanged: screen._startHideTimer()
+                        }
+                        PlayerControlButton {
+                            objectName: "volumeButton"
+                            unit: screen._u
+                            icon: screen._player && screen._player.volume > 0 ? "volume_up" : "volume_off"
+                            onActivated: screen._toggleMute()
+                            onActiveFocusChanged: screen._startHideTimer()
+                        }
+                    }
+
+                    Text {
+                        objectName: "titleText"
+                        anchors.verticalCenter: parent.verticalCenter
+                        anchors.left: leftGroup.right
+                        anchors.right: rightGroup.left
+                        anchors.leftMargin: 16 * screen._u
+                        anchors.rightMargin: 16 * screen._u
+                        horizontalAlignment: Text.AlignHCenter
+                        text: screen._currentTitle
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        color: "white"
+                        font.family: AppTheme.fontFamily
+                        font.pixelSize: (screen._phone ? 11 : 14) * screen._u
+                        font.bold: true
+                    }
+
+                    Row {
+                        id: rightGroup
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 8 * screen._u
+                        PlayerControlButton {
+                            objectName: "subtitlesButton"
+                            visible: !screen.isLive
+                            unit: screen._u
+                            icon: "subtitles"
+                            onActivated: screen._showTracksSelection()
+                            onActiveFocusChanged: screen._startHideTimer()
+                        }
+                        PlayerControlButton {
+                            objectName: "audioButton"
+                            visible: !screen.isLive
+                            unit: screen._u
+                            icon: "audiotrack"
+                            onActivated: screen._showAudioTracksSelection()
+                            onActiveFocusChanged: screen._startHideTimer()
+                        }
+                        PlayerControlButton {
+                            objectName: "speedButton"
+                            visible: !screen.isLive
+                            unit: screen._u
+                            label: PlayerControls.speedLabel(screen._playbackSpeed)
+                            onActivated: screen._changeSpeed()
+                            onActiveFocusChanged: screen._startHideTimer()
+                        }
+                        PlayerControlButton {
+                            objectName: "pictureModeButton"
+                            unit: screen._u
+                            icon: screen._aspectIndex === 0 ? "aspect_ratio" : "fit_screen"
+                            onActivated: screen._toggleAspectRatio()
+                            onActiveFocusChanged: screen._startHideTimer()
+                        }
+                        PlayerControlButton {
+                            // No picture-in-picture service on the Linux desktop: nothing to ask.
+                            objectName: "pipButton"
+                            unit: screen._u
+                            icon: "picture_in_picture_alt"
+                            onActiveFocusChanged: screen._startHideTimer()
+                        }
+                    }
+                }
+            }
+        }
+
+        // While paused: a large play button over the picture.
+        Rectangle {
+            objectName: "centrePlayButton"
+            anchors.centerIn: parent
+            visible: screen._player !== null && screen._player.paused
+            width: 96 * screen._u
+            height: width
+            radius: width / 2
+            color: Qt.rgba(0, 0, 0, 0.5)
+            Text {
+                anchors.centerIn: parent
+                text: "play_arrow"
+                color: "white"
+                font.family: AppTheme.iconFamily
+                font.pixelSize: 64 * screen._u
+            }
+            MouseArea {
+                anchors.fill: parent
+                onClicked: screen._player.play()
+            }
+        }
+    }
+
+    SideChannelList {
+        id: sideList
+        visible: screen.isLive && screen._channelListVisible && !screen._inPictureInPicture
+        width: screen._phone ? screen.width * 0.4 : 350 * screen._u
+        height: parent.height
+        unit: screen._u
+        backdrop: video
+        currentTitle: screen._currentTitle
+        onChannelChosen: function(channel) { screen._onChannelSelected(channel) }
+        onCloseRequested: {
+            screen._channelListVisible = false
+            playPauseButton.forceActiveFocus()
+        }
+        // A remote user must be able to reach the rows at once.
+        onVisibleChanged: if (visible) forceActiveFocus()
+    }
+
+    TrackSheet {
+        id: trackSheet
+        objectName: "trackSheet"
+        property bool audio: false
+        unit: screen._u
+        onFinished: function(result) {
+            if (audio)
+                screen._player.selectAudioTrack(result)
+            else
+                screen._player.selectSubtitleTrack(result)
+        }
+        onClosed: {
+            if (!screen.shown)
+                return
+            screen._startHideTimer()
+            playPauseButton.forceActiveFocus()
+        }
+    }
+}
