@@ -297,15 +297,14 @@ AppScreen {
         Item {
             id: safeArea
             anchors.fill: parent
-            anchors.leftMargin: 24 * screen._u
+            // The side list covers the left edge; the controls move beside it.
+            anchors.leftMargin: 24 * screen._u + (sideList.visible ? sideList.width : 0)
             anchors.rightMargin: 24 * screen._u
             anchors.topMargin: 16 * screen._u
             anchors.bottomMargin: 16 * screen._u
 
             Row {
                 spacing: 8 * screen._u
-                // The side list covers the left edge; the top row moves beside it.
-                x: sideList.visible ? sideList.width : 0
                 PlayerControlButton {
                     objectName: "backButton"
                     unit: screen._u

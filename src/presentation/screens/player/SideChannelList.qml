@@ -127,6 +127,7 @@ FocusScope {
                     Item {
                         id: logoBox
                         readonly property real side: (ScreenSize.isMobile ? 32 : 40) * panel.unit
+                        anchors.verticalCenter: parent.verticalCenter
                         width: side
                         height: side
                         Image {
@@ -135,8 +136,9 @@ FocusScope {
                             source: row.icon
                             fillMode: Image.PreserveAspectFit
                             asynchronous: true
-                            sourceSize.width: width
-                            sourceSize.height: height
+                            // Logos may be vector images: draw them at the box's size.
+                            sourceSize.width: 2 * logoBox.side
+                            sourceSize.height: 2 * logoBox.side
                         }
                         PlayerSpinner {
                             anchors.centerIn: parent
