@@ -8,9 +8,9 @@ import QtQuick
 //   activated()  a click or tap, or Return / Space while focused (the application maps the
 //                remote's Select and the keypad Enter to Return).
 // While focused the card draws a white frame (1.5 wide, corners of 10) over its content; no
-// hover or pressed tint. The content is the card's children; size the card (or let it take
-// the size of its content). Arrow keys are left to the screen's map or the default
-// directional move.
+// hover or pressed tint. The content is the card's children. Arrow keys are left to the
+// screen's map or the default directional move. The card has no size of its own: give it one
+// (width/height, a layout, or an implicit size), since content usually fills it.
 Item {
     id: card
 
@@ -21,8 +21,6 @@ Item {
 
     signal activated()
 
-    implicitWidth: holder.childrenRect.width
-    implicitHeight: holder.childrenRect.height
     activeFocusOnTab: true
     focus: autofocus
     scale: activeFocus ? focusScale : 1

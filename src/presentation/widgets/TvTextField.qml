@@ -95,7 +95,7 @@ Item {
         Rectangle {
             id: box
             width: parent.width
-            height: Math.max(input.implicitHeight, suffixHolder.childrenRect.height) + 2 * AppTheme.inputPaddingV
+            height: input.implicitHeight + 2 * AppTheme.inputPaddingV
             radius: AppTheme.inputRadius
             color: AppTheme.surface
             border.width: field.highlighted ? 2 : 1

@@ -25,6 +25,7 @@ AppScreen {
         readonly property bool chosen: screen.selected === value
 
         focusScale: 1.03
+        implicitWidth: 300
         implicitHeight: 96
         onActivated: screen.selected = card.value
 

@@ -172,8 +172,8 @@ AppScreen {
                     FocusableCard {
                         id: toggleButton
                         objectName: "passwordToggle"
-                        width: 40
-                        height: 40
+                        width: 36
+                        height: 36
                         focusScale: 1.05
                         onActivated: screen.hidePassword = !screen.hidePassword
                         KeyNavigation.up: userField
@@ -185,7 +185,7 @@ AppScreen {
 
                         Rectangle {
                             anchors.fill: parent
-                            radius: 20
+                            radius: 18
                             color: toggleButton.activeFocus ? Qt.rgba(0.376, 0.647, 0.98, 0.25) : "transparent"
                             Text {
                                 anchors.centerIn: parent
