@@ -1,5 +1,9 @@
 #include "logic/catalogue_list_model.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <utility>
+
 namespace {
 
 QVariant text(const OptString &value)
@@ -68,9 +72,14 @@ CatalogueListModel::CatalogueListModel(QObject *parent) : QAbstractListModel(par
 void CatalogueListModel::setRows(Rows rows)
 {
     beginResetModel();
-    m_rows = std::move(rows);
+    Rows old = std::exchange(m_rows, std::move(rows));
     endResetModel();
     Q_EMIT countChanged();
+    // Freeing a 100,000-movie list takes tens of milliseconds: not on the UI thread.
+    if (std::visit([](const auto &list) { return list.size() > 1000; }, old)) {
+        QFuture<void> freed = QtConcurrent::run([old = std::move(old)]() mutable { old = Rows{}; });
+        Q_UNUSED(freed);
+    }
 }
 
 int CatalogueListModel::count() const

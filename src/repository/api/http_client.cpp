@@ -6,6 +6,7 @@
 #include <QNetworkRequest>
 #include <QCoro/QCoroNetworkReply>
 
+#include <algorithm>
 #include <memory>
 
 HttpClient &HttpClient::instance()
@@ -59,11 +60,30 @@ QCoro::Task<HttpReply> HttpClient::get(QUrl url, std::optional<std::chrono::mill
         request.setTransferTimeout(int(timeout->count()));
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(m_manager.get(request),
                                                                    [](QNetworkReply *r) { r->deleteLater(); });
+    // The body is read as it arrives, at most 1 MB at a time, straight into one buffer sized
+    // from Content-Length: a single readAll() of a 30 MB stream list at the end holds the UI
+    // thread for ~40 ms. The 64 spare bytes let the JSON decoder read the body without a copy.
+    auto body = std::make_shared<QByteArray>();
+    QNetworkReply *raw = reply.get();
+    raw->setReadBufferSize(1 << 20);
+    QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, body] {
+        if (body->isEmpty()) {
+            const qint64 length = raw->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+            if (length > 0 && length < (qint64(1) << 30)) // a lying header must not allocate gigabytes
+                body->reserve(qsizetype(length) + 64);
+        }
+        const qsizetype at = body->size();
+        body->resize(at + qsizetype(raw->bytesAvailable()));
+        const qint64 got = raw->read(body->data() + at, body->size() - at);
+        body->resize(at + qsizetype(std::max<qint64>(got, 0)));
+    });
     co_await qCoro(reply.get()).waitForFinished();
 
     HttpReply result;
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    result.body = reply->readAll();
+    if (reply->isOpen()) // an aborted (timed-out) reply is closed
+        body->append(reply->readAll());
+    result.body = std::move(*body);
     if (result.status == 0)
         throw AppError::http(transportErrorText(reply->error()));
     if (result.status < 200 || result.status > 299)
