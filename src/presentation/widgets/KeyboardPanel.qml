@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.VirtualKeyboard
+import QtQuick.VirtualKeyboard.Settings
 import Tessel.Core
 
 // The on-screen keyboard, loaded by the shell when a text field first asks for it. It passes
@@ -9,6 +10,12 @@ import Tessel.Core
 InputPanel {
     id: panel
     objectName: "inputPanel"
+
+    // The application is English (United States); the keyboard would otherwise default to en_GB.
+    Component.onCompleted: {
+        VirtualKeyboardSettings.locale = "en_US"
+        VirtualKeyboardSettings.activeLocales = ["en_US"]
+    }
 
     Binding {
         target: OnScreenKeyboard
