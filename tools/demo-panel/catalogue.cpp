@@ -120,7 +120,7 @@ void appendInt(std::string &out, long long value)
 {
     char buf[24];
     const auto result = std::to_chars(buf, buf + sizeof buf, value);
-    out.append(buf, result.ptr);
+    out.append(buf, std::size_t(result.ptr - buf));
 }
 
 // "7.4" from 74.
@@ -237,8 +237,10 @@ std::vector<Catalogue::Category> makeCategories(const char *const *base, std::si
     for (int k = 0; k < extra; ++k) {
         std::string name = std::string(countries[k % std::size(countries)]) + " | "
             + liveGenres[(k / std::size(countries)) % std::size(liveGenres)];
-        if (k >= combos)
-            name += " " + std::to_string(k / combos + 1);
+        if (k >= combos) {
+            name += ' ';
+            name += std::to_string(k / combos + 1);
+        }
         categories.push_back({std::to_string(nextId++), name, false});
     }
     return categories;
@@ -693,7 +695,7 @@ std::optional<std::string> Catalogue::seriesInfoJson(const std::string &seriesId
             Rng episodeRng(mix(m_seed, 7, std::uint64_t(series.seriesId) * 1000 + std::uint64_t(s) * 50 + e));
             const int episodeId = m_firstEpisodeId + (series.seriesId - 1) * 1000 + s * 50 + e;
             const int seconds = runMinutes * 60 + episodeRng.between(-300, 300);
-            char code[16];
+            char code[32];
             std::snprintf(code, sizeof code, "S%02dE%02d", s, e);
             if (e > 1)
                 episodes += ',';
