@@ -65,6 +65,17 @@ auto withLog(Call call)
 
 Q_DECLARE_METATYPE(Kind)
 
+// No log line when `logStart` is empty; otherwise exactly one, starting with it.
+static void verifyLogged(const QStringList &logged, const QString &logStart)
+{
+    if (logStart.isEmpty()) {
+        QCOMPARE(logged, QStringList());
+    } else {
+        QCOMPARE(logged.size(), 1);
+        QVERIFY2(logged.first().startsWith(logStart), qPrintable(logged.first()));
+    }
+}
+
 class TestIpTvApi : public QObject
 {
     Q_OBJECT
@@ -326,12 +337,7 @@ void TestIpTvApi::categoryFailures()
     const auto [count, logged] =
         withLog([] { return QCoro::waitFor(IpTvApi().getCategories(QStringLiteral("get_live_categories"))).size(); });
     QCOMPARE(count, 0);
-    if (logStart.isEmpty()) {
-        QCOMPARE(logged, QStringList());
-    } else {
-        QCOMPARE(logged.size(), 1);
-        QVERIFY2(logged.first().startsWith(logStart), qPrintable(logged.first()));
-    }
+    verifyLogged(logged, logStart);
 }
 
 void TestIpTvApi::streamFailures_data()
@@ -423,12 +429,7 @@ void TestIpTvApi::detailFailures()
                       : QCoro::waitFor(IpTvApi::getMovieDetails(id)).has_value();
     });
     QVERIFY(!found);
-    if (logStart.isEmpty()) {
-        QCOMPARE(logged, QStringList());
-    } else {
-        QCOMPARE(logged.size(), 1);
-        QVERIFY2(logged.first().startsWith(logStart), qPrintable(logged.first()));
-    }
+    verifyLogged(logged, logStart);
 }
 
 void TestIpTvApi::guideFailures_data()
@@ -458,12 +459,7 @@ void TestIpTvApi::guideFailures()
             .size();
     });
     QCOMPARE(count, 0);
-    if (logStart.isEmpty()) {
-        QCOMPARE(logged, QStringList());
-    } else {
-        QCOMPARE(logged.size(), 1);
-        QVERIFY2(logged.first().startsWith(logStart), qPrintable(logged.first()));
-    }
+    verifyLogged(logged, logStart);
 }
 
 void TestIpTvApi::accountIsReadAtEachRequest()
