@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 
 // The application logo, square; set `size` (layouts read it as the implicit size).
 Item {
@@ -11,10 +12,11 @@ Item {
     Image {
         anchors.fill: parent
         source: "qrc:/Tessel/assets/images/logo.png"
-        sourceSize.width: 512
-        sourceSize.height: 512
+        // Decoded at the size it is drawn: mipmapping costs the software renderer ~100 ms on
+        // the splash's first frame.
+        sourceSize.width: Math.ceil(width * Screen.devicePixelRatio)
+        sourceSize.height: Math.ceil(height * Screen.devicePixelRatio)
         fillMode: Image.PreserveAspectFit
         smooth: true
-        mipmap: true
     }
 }
