@@ -134,31 +134,31 @@ OptString textRule(const typename A::Value &v, Context &ctx, bool share)
     return std::nullopt;
 }
 
-template <class A>
-std::optional<qint64> integerRule(const typename A::Value &v)
+// A numeric field: a JSON number converted, a string parsed; null, booleans and JSON texts
+// never parse as numbers, so they are absent.
+template <class A, class FromNumber, class FromText>
+auto numberRule(const typename A::Value &v, FromNumber fromNumber, FromText fromText) -> decltype(fromNumber(0.0))
 {
     switch (A::kind(v)) {
     case JsonKind::Number:
-        return integerOfNumber(A::number(v));
+        return fromNumber(A::number(v));
     case JsonKind::String:
-        return A::withChars(v, [](auto chars) { return parseInteger(chars); });
+        return A::withChars(v, fromText);
     default:
-        // null is absent; "true", "false" and JSON texts never parse as numbers.
         return std::nullopt;
     }
 }
 
 template <class A>
+std::optional<qint64> integerRule(const typename A::Value &v)
+{
+    return numberRule<A>(v, integerOfNumber, [](auto chars) { return parseInteger(chars); });
+}
+
+template <class A>
 std::optional<double> realRule(const typename A::Value &v)
 {
-    switch (A::kind(v)) {
-    case JsonKind::Number:
-        return realOfNumber(A::number(v));
-    case JsonKind::String:
-        return A::withChars(v, [](auto chars) { return parseReal(chars); });
-    default:
-        return std::nullopt;
-    }
+    return numberRule<A>(v, realOfNumber, [](auto chars) { return parseReal(chars); });
 }
 
 template <class T>
