@@ -4,7 +4,6 @@
 #include "core/router.h"
 #include "core/services/autostart_bridge.h"
 #include "core/services/single_instance.h"
-#include "player/player_engine.h"
 #include "repository/locale/key_value_store.h"
 
 #include <QDir>
@@ -17,6 +16,8 @@
 #include <QQuickWindow>
 #include <QWindow>
 #include <QCoro/QCoroTask>
+
+#include <clocale>
 
 
 namespace {
@@ -39,6 +40,9 @@ int main(int argc, char *argv[])
     // The on-screen keyboard for remote users; the input method is chosen when the application starts.
     qputenv("QT_IM_MODULE", QByteArrayLiteral("qtvirtualkeyboard"));
     QGuiApplication app(argc, argv);
+    // The media engine (loaded later, with the first screen that plays) refuses other numeric
+    // locales; set it now, before any other thread runs.
+    std::setlocale(LC_NUMERIC, "C");
     // Remote, keyboard and media keys become one set of keys before any window sees them.
     RemoteKeys::install(&app);
     QGuiApplication::setApplicationName(QStringLiteral("tessel-player"));
@@ -72,8 +76,6 @@ int main(int argc, char *argv[])
     bool failed = false;
     openContainers().then(
         [&engine, &mainWindow] {
-            // libmpv's process-wide set-up (numeric locale among it), before any player exists.
-            PlayerEngine::initialiseProcess();
             // Through the module's import, so its plug-in (and the screens' resources) load.
             QQmlComponent root(&engine);
             root.setData("import Tessel\nMain {}\n", QUrl());

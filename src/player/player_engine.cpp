@@ -101,6 +101,10 @@ void PlayerEngine::initialiseProcess()
 
 PlayerEngine::PlayerEngine(QObject *parent) : QObject(parent)
 {
+    // The media engine loads with the first screen that plays, so its process-wide set-up
+    // happens here, once, before the first player exists.
+    static const bool processReady = (initialiseProcess(), true);
+    Q_UNUSED(processReady);
     mpv_handle *handle = mpv_create();
     if (!handle) {
         logLine(QStringLiteral("Player: cannot create the media engine"));

@@ -45,9 +45,10 @@ public:
     explicit PlayerEngine(QObject *parent = nullptr);
     ~PlayerEngine() override;
 
-    // Process-wide set-up, once, after the QGuiApplication exists and before any window:
-    // the scene graph must draw with OpenGL (libmpv renders through it) and libmpv refuses
-    // numeric locales other than "C".
+    // Process-wide set-up after the QGuiApplication exists: the scene graph must draw with
+    // OpenGL (libmpv renders through it; windows made before this call keep their back end),
+    // libmpv refuses numeric locales other than "C", and the idle instance that swallows
+    // FFmpeg's messages. The first engine runs it; callers that make windows earlier call it first.
     static void initialiseProcess();
 
     // True once the file is open and not paused.

@@ -118,7 +118,7 @@ std::unique_ptr<Scene> TestPlayerEngine::makeScene(int columns, int rows, QSize 
     auto scene = std::make_unique<Scene>();
     scene->window->resize(itemSize.width() * columns, itemSize.height() * rows);
     QQmlComponent component(&m_qml);
-    component.setData("import Tessel.Core\nMpvVideo {}", QUrl());
+    component.setData("import Tessel.Player\nMpvVideo {}", QUrl());
     for (int i = 0; i < columns * rows; ++i) {
         VideoItem *item = nullptr;
         if (throughQml) {

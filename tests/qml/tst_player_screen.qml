@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Tessel
 import Tessel.Core
+import Tessel.Player
 import TesselTest
 
 // The full-screen player under the real shell, with real libmpv playing the demo panel's

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Tessel.Core
+import Tessel.Player
 import Tessel
 
 // The full-screen player, pushed with Router.pushScreen("screens/player/PlayerScreen.qml", {...}):

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Tessel.Core
+import Tessel.Player
 import Tessel
 
 // The player's track choice: a bottom sheet titled `title` listing `tracks` as the engine
