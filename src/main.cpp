@@ -79,12 +79,21 @@ int main(int argc, char *argv[])
             // Through the module's import, so its plug-in (and the screens' resources) load.
             QQmlComponent root(&engine);
             root.setData("import Tessel\nMain {}\n", QUrl());
-            QObject *window = root.create();
+            // Created in two steps so that the start-up mark is connected before the window's
+            // own first-frame work (loading the shell) is.
+            QObject *window = root.beginCreate(engine.rootContext());
             if (!window) {
                 logLine(QStringLiteral("Start-up failed: ") + root.errorString());
                 QCoreApplication::exit(1);
                 return;
             }
+            if (auto *quickWindow = qobject_cast<QQuickWindow *>(window)) {
+                // A mark for start-up measurements; frameSwapped comes from the render thread.
+                QObject::connect(quickWindow, &QQuickWindow::frameSwapped, quickWindow,
+                                 [] { logLine(QStringLiteral("Start-up: first frame drawn")); },
+                                 Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+            }
+            root.completeCreate();
             window->setParent(&engine);
             mainWindow = qobject_cast<QWindow *>(window);
         },

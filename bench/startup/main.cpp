@@ -1,7 +1,8 @@
 // Time from process start to the first drawn frame of the splash screen, and resident memory
 // at that moment, for the player against a minimal Qt Quick window, in the same run.
-// Run under a display (xvfb-run). The player starts on an empty store, so its splash sends it
-// to the disclaimer right after that first frame: its "Route: /disclaimer" line marks it.
+// Run under a display (xvfb-run). Both print a line when their first frame has been swapped;
+// each run gets empty data, configuration and cache directories (a first start: nothing
+// stored, no compiled shaders kept by the OpenGL driver).
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -83,7 +84,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < runs; ++i) {
         Sample a, m;
         if (!measure(QStringLiteral(MINIMAL_WINDOW_PATH), "First frame", m)
-            || !measure(QStringLiteral(TESSEL_PLAYER_PATH), "Route: /disclaimer", a))
+            || !measure(QStringLiteral(TESSEL_PLAYER_PATH), "Start-up: first frame drawn", a))
             return 1;
         minMs << m.ms;
         minMb << m.rssMb;

@@ -1,5 +1,5 @@
-// The real player executable under the virtual display: it starts, mounts the root on route "/",
-// and a second launch on the same data directory hands over to the first and exits.
+// The real player executable under the virtual display: it draws the splash, mounts the root on
+// route "/", and a second launch on the same data directory hands over to the first and exits.
 #include "common/test_env.h"
 
 #include <QProcess>
@@ -40,6 +40,18 @@ void TestAppStart::startsOnSplashRouteAndStaysSingle()
     QVERIFY(first.waitForStarted());
     QByteArray output;
     QVERIFY2(waitForLine(first, "Route: /\n", output), output.constData());
+    // The splash picture is drawn before the shell and its screens load...
+    QVERIFY2(output.indexOf("Start-up: first frame drawn") >= 0
+                 && output.indexOf("Start-up: first frame drawn") < output.indexOf("Route: /\n"),
+             output.constData());
+    // ...and the media engine waits for the first screen that plays.
+    QVERIFY2(waitForLine(first, "Route: /disclaimer", output), output.constData());
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(first.processId()));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    QVERIFY(mapped.contains("libtessel_core"));
+    QVERIFY(!mapped.contains("libmpv"));
+    QVERIFY(!mapped.contains("libtessel_player"));
 
     QProcess second;
     second.start(QStringLiteral(TESSEL_PLAYER_PATH), {});

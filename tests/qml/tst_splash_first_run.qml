@@ -95,6 +95,62 @@ TestCase {
         compare(Router.stack, [data.route])
     }
 
+    // The picture: the logo 20 % of the width wide, centred, the title below it, and the
+    // progress indicator's slot below the title (the dots sit exactly there).
+    function test_splashPicture_data() {
+        return [
+            { tag: "1920x1080", w: 1920, h: 1080 },
+            { tag: "800x600", w: 800, h: 600 },
+        ]
+    }
+
+    function test_splashPicture(data) {
+        shell.width = data.w
+        shell.height = data.h
+        TestSupport.storeWrite("", "disclaimer_accepted", true)
+        TestSupport.storeWrite("", "device_type", "tv")
+        restart()
+        // Nothing saved: the splash stays 2 seconds before "/intro".
+        tryVerify(function() { return current() && current().objectName === "splashScreen" && !stack().busy }, 1500)
+        const face = findChild(current(), "splashFace")
+        const dots = findChild(current(), "progressIndicator")
+        compare(dots.y, face.indicatorY)
+        compare(dots.x + dots.width / 2, data.w / 2)
+
+        const picture = grabImage(current())
+        const isBlue = function(c) { return c.b > 0.45 && c.b > c.r + 0.25 }
+        const isWhite = function(c) { return c.r > 0.8 && c.g > 0.8 && c.b > 0.8 }
+        // Down the centre line: the logo's first blue row, then the title's white below the logo.
+        let logoTop = -1
+        for (let y = 0; y < data.h && logoTop < 0; ++y) {
+            if (isBlue(picture.pixel(data.w / 2, y)))
+                logoTop = y
+        }
+        verify(logoTop > 0, "no logo on the centre line")
+        const logoMiddle = logoTop + Math.round(data.w * 0.1)
+        let left = -1, right = -1
+        for (let x = 0; x < data.w; ++x) {
+            if (isBlue(picture.pixel(x, logoMiddle))) {
+                if (left < 0)
+                    left = x
+                right = x
+            }
+        }
+        // The image is 20 % of the width; its art leaves a thin transparent margin.
+        const logoWidth = right - left + 1
+        verify(logoWidth >= data.w * 0.18 && logoWidth <= data.w * 0.2, "logo " + logoWidth + " px wide")
+        verify(Math.abs((left + right) / 2 - data.w / 2) <= 2, "logo not centred")
+        let titlePixels = 0
+        for (let y = logoTop + Math.ceil(data.w * 0.2); y < face.indicatorY; ++y) {
+            for (let x = data.w * 0.3; x < data.w * 0.7; x += 2)
+                titlePixels += isWhite(picture.pixel(x, y)) ? 1 : 0
+        }
+        verify(titlePixels > 20, "no title between the logo and the indicator")
+        // The corners show the background, dark.
+        const corner = picture.pixel(2, data.h - 3)
+        verify(corner.r < 0.15 && corner.g < 0.15 && corner.b < 0.25)
+    }
+
     function test_splashActsOnlyWhileShown() {
         TestSupport.storeWrite("", "disclaimer_accepted", true)
         TestSupport.storeWrite("", "device_type", "tv")

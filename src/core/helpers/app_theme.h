@@ -67,6 +67,10 @@ public:
     static QString fontFamily() { return QStringLiteral("Inter"); }
     static QString iconFamily() { return QStringLiteral("Material Icons"); }
 
+    QColor background() const { return m_background; }
+    QColor backgroundTop() const { return m_backgroundTop; }
+    QColor text() const { return m_text; }
+
     QFont displayLarge() const { return style(24, QFont::Bold); }
     QFont displayMedium() const { return style(22, QFont::Bold); }
     QFont displaySmall() const { return style(20, QFont::Bold); }

@@ -2,6 +2,8 @@
 
 #include "core/helpers/helpers.h"
 
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QtGlobal>
 
 ScreenSize *ScreenSize::instance()
@@ -29,6 +31,20 @@ void ScreenSize::update(qreal width, qreal height, qreal pixelRatio)
     m_height = height;
     m_pixelRatio = pixelRatio;
     Q_EMIT changed();
+}
+
+void ScreenSize::follow(QQuickItem *item)
+{
+    if (!item)
+        return;
+    const auto report = [this, item] {
+        const QQuickWindow *window = item->window();
+        update(item->width(), item->height(), window ? window->effectiveDevicePixelRatio() : 1.0);
+    };
+    connect(item, &QQuickItem::widthChanged, this, report);
+    connect(item, &QQuickItem::heightChanged, this, report);
+    connect(item, &QQuickItem::windowChanged, this, report);
+    report();
 }
 
 bool ScreenSize::isMobile() const

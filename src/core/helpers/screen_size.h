@@ -1,8 +1,9 @@
 #pragma once
 #include <QObject>
 #include <QQmlEngine>
+#include <QQuickItem>
 
-// The sizing layer: the application shell reports its size here on every layout change, and
+// The sizing layer: the window reports its size here on every layout change, and
 // screens and the theme size things relative to it.
 //
 // QML: `ScreenSize.width`, `.height`, `.aspectRatio`, `.pixelRatio`, `.portrait`, `.isMobile`
@@ -30,8 +31,11 @@ public:
     static ScreenSize *instance();
     static ScreenSize *create(QQmlEngine *, QJSEngine *);
 
-    // Called by the shell whenever its size or the screen's pixel ratio changes.
+    // Called whenever the window's size or the screen's pixel ratio changes.
     Q_INVOKABLE void update(qreal width, qreal height, qreal pixelRatio);
+    // Reports `item`'s size and its window's pixel ratio now and on every change (the window's
+    // root and the shell call it; several followers of the same size agree).
+    Q_INVOKABLE void follow(QQuickItem *item);
 
     qreal width() const { return m_width; }
     qreal height() const { return m_height; }

@@ -12,12 +12,7 @@ FocusScope {
     objectName: "appShell"
     focus: true
 
-    function reportSize() {
-        ScreenSize.update(shell.width, shell.height, Screen.devicePixelRatio)
-    }
-    onWidthChanged: reportSize()
-    onHeightChanged: reportSize()
-    Component.onCompleted: reportSize()
+    Component.onCompleted: ScreenSize.follow(shell)
 
     StackView {
         id: stack

@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
 import Tessel
 import Tessel.Core
 
@@ -42,31 +41,16 @@ AppScreen {
         }
     }
 
-    Column {
-        anchors.centerIn: parent
-        spacing: 0
-
-        AppLogo {
-            objectName: "splashLogo"
-            anchors.horizontalCenter: parent.horizontalCenter
-            size: splash.width * 0.2
-        }
-        Item { width: 1; height: 24 }
-        Label {
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: "Tessel Player"
-            color: AppTheme.text
-            font: AppTheme.displayLarge
-        }
-        Item { width: 1; height: 48 }
-        Item {
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: dots.width
-            height: dots.height
-            LoadingDots {
-                id: dots
-                visible: splash.auth.stateName === "AuthLoading"
-            }
-        }
+    SplashFace {
+        id: face
+        objectName: "splashFace"
+        anchors.fill: parent
+        indicatorHeight: dots.height
+    }
+    LoadingDots {
+        id: dots
+        x: (splash.width - width) / 2
+        y: face.indicatorY
+        visible: splash.auth.stateName === "AuthLoading"
     }
 }
