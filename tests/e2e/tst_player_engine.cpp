@@ -357,8 +357,9 @@ void TestPlayerEngine::engineMovesBetweenItems()
     QVERIFY(!first->isActive());
     QTRY_VERIFY_WITH_TIMEOUT(taker->framesRendered() > 25, openTimeout);
     QVERIFY(litShare(takerWindow, areaOf(taker)) > 0.5);
-    // Not reopened: the stream went on from where it was.
-    QVERIFY(engine->position() > before + 1);
+    // Not reopened: the stream goes on from where it was (25 drawn frames can take less than a
+    // second of stream time on a busy machine, so the position is awaited).
+    QTRY_VERIFY_WITH_TIMEOUT(engine->position() > before + 1, 5000);
     QCOMPARE(opened.count(), 0);
 
     // Giving it up hands the picture back.
