@@ -2,6 +2,7 @@
 #include <QColor>
 #include <QFont>
 #include <QObject>
+#include <QUrl>
 #include <QQmlEngine>
 
 // The application's one look: a dark, blue-accented theme readable on a TV at a distance.
@@ -38,6 +39,8 @@ class AppTheme : public QObject
 
     Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
     Q_PROPERTY(QString iconFamily READ iconFamily CONSTANT)
+    // The application logo (square), for QML images; C++ painters read logoResource().
+    Q_PROPERTY(QUrl logo READ logo CONSTANT)
 
     Q_PROPERTY(qreal cardRadius MEMBER m_cardRadius CONSTANT)
     Q_PROPERTY(qreal inputRadius MEMBER m_inputRadius CONSTANT)
@@ -66,6 +69,8 @@ public:
 
     static QString fontFamily() { return QStringLiteral("Inter"); }
     static QString iconFamily() { return QStringLiteral("Material Icons"); }
+    static QString logoResource() { return QStringLiteral(":/Tessel/assets/images/logo.png"); }
+    static QUrl logo() { return QUrl(QStringLiteral("qrc") + logoResource()); }
 
     QColor background() const { return m_background; }
     QColor backgroundTop() const { return m_backgroundTop; }

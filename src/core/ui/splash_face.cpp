@@ -72,7 +72,7 @@ void SplashFace::paint(QPainter *painter)
     const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
     const QSize logoPixels = (parts.logo.size() * ratio).toSize();
     if (!logoPixels.isEmpty() && m_logo.size() != logoPixels) {
-        QImageReader reader(QStringLiteral(":/Tessel/assets/images/logo.png"));
+        QImageReader reader(AppTheme::logoResource());
         reader.setScaledSize(logoPixels);
         m_logo = reader.read();
         m_logo.setDevicePixelRatio(ratio);

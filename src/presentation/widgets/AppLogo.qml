@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Window
+import Tessel.Core
 
 // The application logo, square; set `size` (layouts read it as the implicit size).
 Item {
@@ -11,7 +12,7 @@ Item {
 
     Image {
         anchors.fill: parent
-        source: "qrc:/Tessel/assets/images/logo.png"
+        source: AppTheme.logo
         // Decoded at the size it is drawn: mipmapping costs the software renderer ~100 ms on
         // the splash's first frame.
         sourceSize.width: Math.ceil(width * Screen.devicePixelRatio)
