@@ -7,7 +7,7 @@
 // allocation of the process goes through the functions below, which keep the bytes in use and
 // their peak (usable sizes, so allocator rounding counts too).
 
-#include "repository/models/catalogue_decode.h"
+#include "2_data/models/catalogue_decode.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

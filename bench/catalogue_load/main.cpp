@@ -7,10 +7,10 @@
 //   bench_catalogue_load [--movies N] [--runs N]
 #include "common/demo_panel_process.h"
 #include "common/test_env.h"
-#include "repository/api/auth_api.h"
-#include "repository/api/http_client.h"
-#include "repository/api/ip_tv_api.h"
-#include "repository/models/catalogue_decode.h"
+#include "2_data/api/auth_api.h"
+#include "1_foundation/http_client.h"
+#include "2_data/api/ip_tv_api.h"
+#include "2_data/models/catalogue_decode.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -4,8 +4,8 @@
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" bench_zap [RUNS]
 #include "common/demo_panel_process.h"
-#include "player/player_engine.h"
-#include "player/video_item.h"
+#include "4_services/player/player_engine.h"
+#include "4_services/player/video_item.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

@@ -1,6 +1,6 @@
 #include "common/test_env.h"
 
-#include "repository/locale/key_value_store.h"
+#include "2_data/store/key_value_store.h"
 
 #include <QCoro/QCoroTask>
 #include <QtTest>

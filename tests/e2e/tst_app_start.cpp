@@ -49,7 +49,7 @@ void TestAppStart::startsOnSplashRouteAndStaysSingle()
     QFile maps(QStringLiteral("/proc/%1/maps").arg(first.processId()));
     QVERIFY(maps.open(QIODevice::ReadOnly));
     const QByteArray mapped = maps.readAll();
-    QVERIFY(mapped.contains("libtessel_core"));
+    QVERIFY(mapped.contains("libtessel_app"));
     QVERIFY(!mapped.contains("libmpv"));
     QVERIFY(!mapped.contains("libtessel_player"));
 

@@ -2,8 +2,8 @@
 // Qt Quick window (run under Xvfb).
 #include "common/demo_panel_process.h"
 #include "common/test_env.h"
-#include "player/player_engine.h"
-#include "player/video_item.h"
+#include "4_services/player/player_engine.h"
+#include "4_services/player/video_item.h"
 
 #include <QGuiApplication>
 #include <QNetworkAccessManager>

@@ -1,6 +1,6 @@
 // Writes an increasing counter into the "favorites" container as fast as flushes allow and
 // prints each value once its flush has finished. tst_store kills it at random moments.
-#include "repository/locale/key_value_store.h"
+#include "2_data/store/key_value_store.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 // The start-up bridge: it registers the real plug-in, and a library it cannot load costs
 // one log line and nothing else.
 
-#include "core/services/autostart_bridge.h"
+#include "4_services/autostart_bridge.h"
 
 #include "autolaunch/autolaunch_plugin.h"
 #include "embedder/tessel_embedder.h"

@@ -1,8 +1,8 @@
 #include "test_support.h"
 
-#include "core/remote_keys.h"
+#include "5_app/remote_keys.h"
 
-#include "repository/locale/key_value_store.h"
+#include "2_data/store/key_value_store.h"
 
 #include <QQmlEngine>
 #include <QQuickWindow>

@@ -1,7 +1,7 @@
 #include "test_support.h"
 
-#include "repository/api/auth_api.h"
-#include "repository/locale/key_value_store.h"
+#include "2_data/api/auth_api.h"
+#include "2_data/store/key_value_store.h"
 
 #include <QJsonValue>
 #include <QCoro/QCoroTask>

@@ -1,10 +1,10 @@
 #include "common/demo_panel_process.h"
 #include "common/stdout_capture.h"
 #include "common/test_env.h"
-#include "repository/api/auth_api.h"
-#include "repository/api/http_client.h"
-#include "repository/locale/key_value_store.h"
-#include "repository/locale/locale_api.h"
+#include "2_data/api/auth_api.h"
+#include "1_foundation/http_client.h"
+#include "2_data/store/key_value_store.h"
+#include "2_data/store/locale_api.h"
 
 #include <QtTest>
 

@@ -1,9 +1,9 @@
 #include "common/demo_panel_process.h"
 #include "common/state_recorder.h"
 #include "common/test_env.h"
-#include "logic/blocs/auth_bloc.h"
-#include "repository/locale/key_value_store.h"
-#include "repository/locale/locale_api.h"
+#include "3_logic/blocs/auth_bloc.h"
+#include "2_data/store/key_value_store.h"
+#include "2_data/store/locale_api.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
-#include "core/helpers/app_error.h"
-#include "repository/models/catalogue_decode.h"
-#include "repository/models/watching_model.h"
+#include "1_foundation/app_error.h"
+#include "2_data/models/catalogue_decode.h"
+#include "2_data/models/watching_model.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "core/helpers/epg_helpers.h"
+#include "2_data/models/epg_helpers.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 #include "common/test_env.h"
-#include "core/helpers/external_player_service.h"
-#include "repository/locale/key_value_store.h"
-#include "repository/locale/locale_api.h"
+#include "4_services/external_player_service.h"
+#include "2_data/store/key_value_store.h"
+#include "2_data/store/locale_api.h"
 
 #include <QDir>
 #include <QFile>

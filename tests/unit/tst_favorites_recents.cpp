@@ -1,13 +1,13 @@
 #include "common/state_recorder.h"
 #include "common/test_env.h"
-#include "core/helpers/app_error.h"
-#include "logic/cubits/favorites_cubit.h"
-#include "logic/cubits/recent_channels_cubit.h"
-#include "logic/cubits/watching_cubit.h"
-#include "repository/locale/favorite_locale.h"
-#include "repository/locale/key_value_store.h"
-#include "repository/locale/locale_api.h"
-#include "repository/locale/recent_locale.h"
+#include "1_foundation/app_error.h"
+#include "3_logic/cubits/favorites_cubit.h"
+#include "3_logic/cubits/recent_channels_cubit.h"
+#include "3_logic/cubits/watching_cubit.h"
+#include "2_data/store/favorite_locale.h"
+#include "2_data/store/key_value_store.h"
+#include "2_data/store/locale_api.h"
+#include "2_data/store/recent_locale.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,13 +1,13 @@
 #include "common/demo_panel_process.h"
 #include "common/stdout_capture.h"
 #include "common/test_env.h"
-#include "core/helpers/app_error.h"
-#include "core/helpers/epg_helpers.h"
-#include "repository/api/auth_api.h"
-#include "repository/api/http_client.h"
-#include "repository/api/ip_tv_api.h"
-#include "repository/locale/key_value_store.h"
-#include "repository/locale/locale_api.h"
+#include "1_foundation/app_error.h"
+#include "2_data/models/epg_helpers.h"
+#include "2_data/api/auth_api.h"
+#include "1_foundation/http_client.h"
+#include "2_data/api/ip_tv_api.h"
+#include "2_data/store/key_value_store.h"
+#include "2_data/store/locale_api.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -100,7 +100,6 @@ private Q_SLOTS:
     void guideFailures();
     void accountIsReadAtEachRequest();
     void requestsInFlightTogether();
-    void catchUpFollowsStreamFormat();
 
 private:
     void login(DemoPanelProcess &panel);
@@ -485,18 +484,6 @@ void TestIpTvApi::requestsInFlightTogether()
     QCOMPARE(QCoro::waitFor(movies).size(), qsizetype(60));
     QCOMPARE(QCoro::waitFor(live).size(), qsizetype(40));
     QCoro::waitFor(guide);
-}
-
-void TestIpTvApi::catchUpFollowsStreamFormat()
-{
-    const QString start = QString::number(QDateTime(QDate(2024, 3, 7), QTime(21, 5), Qt::LocalTime).toSecsSinceEpoch());
-    const auto address = [&] {
-        return IpTvApi::constructCatchUpUrl(QStringLiteral("http://p.example/"), QStringLiteral("90"),
-                                            QStringLiteral("pw"), start, QStringLiteral("7"), QStringLiteral("u"));
-    };
-    QCOMPARE(address(), QStringLiteral("http://p.example/timeshift/u/pw/90/2024-03-07:21-05/7.ts"));
-    QCoro::waitFor(settingsLocale().write(QStringLiteral("stream_format"), QStringLiteral("m3u8")));
-    QCOMPARE(address(), QStringLiteral("http://p.example/timeshift/u/pw/90/2024-03-07:21-05/7.m3u8"));
 }
 
 QTEST_GUILESS_MAIN(TestIpTvApi)

@@ -1,5 +1,5 @@
-#include "core/helpers/helpers.h"
-#include "core/helpers/screen_size.h"
+#include "5_app/ui/helpers.h"
+#include "5_app/ui/screen_size.h"
 
 #include <QtTest>
 

@@ -1,10 +1,10 @@
 #include "common/demo_panel_process.h"
 #include "common/state_recorder.h"
 #include "common/test_env.h"
-#include "logic/blocs/category_blocs.h"
-#include "logic/blocs/channels_bloc.h"
-#include "logic/blocs/epg_bloc.h"
-#include "repository/api/auth_api.h"
+#include "3_logic/blocs/category_blocs.h"
+#include "3_logic/blocs/channels_bloc.h"
+#include "3_logic/blocs/epg_bloc.h"
+#include "2_data/api/auth_api.h"
 
 #include <QtTest>
 

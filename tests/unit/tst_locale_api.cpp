@@ -1,7 +1,7 @@
 #include "common/test_env.h"
-#include "core/helpers/app_error.h"
-#include "repository/locale/key_value_store.h"
-#include "repository/locale/locale_api.h"
+#include "1_foundation/app_error.h"
+#include "2_data/store/key_value_store.h"
+#include "2_data/store/locale_api.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

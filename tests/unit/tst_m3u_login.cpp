@@ -1,9 +1,9 @@
 #include "common/demo_panel_process.h"
 #include "common/stdout_capture.h"
 #include "common/test_env.h"
-#include "repository/api/auth_api.h"
-#include "repository/api/m3u_parser.h"
-#include "repository/locale/locale_api.h"
+#include "2_data/api/auth_api.h"
+#include "2_data/api/m3u_parser.h"
+#include "2_data/store/locale_api.h"
 
 #include <QJsonDocument>
 #include <QtTest>

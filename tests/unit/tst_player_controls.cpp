@@ -1,8 +1,8 @@
 // The player's decisions as tables: the key table, the duration text, speed, volume, picture
 // modes and track labels; and the screen wake lock against a stand-in screen saver on a
 // private session bus.
-#include "core/services/screen_wake_lock.h"
-#include "player/player_controls.h"
+#include "4_services/screen_wake_lock.h"
+#include "4_services/player/player_controls.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

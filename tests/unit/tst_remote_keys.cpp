@@ -1,4 +1,4 @@
-#include "core/remote_keys.h"
+#include "5_app/remote_keys.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

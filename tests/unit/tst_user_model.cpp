@@ -1,5 +1,5 @@
-#include "core/helpers/app_error.h"
-#include "repository/models/user_model.h"
+#include "1_foundation/app_error.h"
+#include "2_data/models/user_model.h"
 
 #include <QJsonDocument>
 #include <QtTest>

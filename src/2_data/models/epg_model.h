@@ -1,0 +1,18 @@
+#pragma once
+#include "2_data/models/user_model.h"
+
+#include <QJsonObject>
+
+// One programme of a guide ("get_short_epg", "get_simple_data_table").
+struct EpgModel
+{
+    OptString title;          // "title", Base64 as sent (see decodeEpgText)
+    OptString start;          // "start", date-time text
+    OptString end;            // "end", date-time text
+    OptString description;    // "description", Base64 as sent
+    OptString startTimestamp; // "start_timestamp", Unix seconds
+    OptString stopTimestamp;  // "stop_timestamp", else "end_timestamp" (first present and not null)
+
+    static EpgModel fromJson(const QJsonObject &json);
+    bool operator==(const EpgModel &) const = default;
+};

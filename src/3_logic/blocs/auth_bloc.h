@@ -1,0 +1,76 @@
+#pragma once
+#include "3_logic/state_holder.h"
+#include "2_data/api/auth_api.h"
+
+#include <QList>
+#include <QQmlEngine>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <optional>
+
+// Events.
+struct AuthGetUser {};
+struct AuthLogin { QString username, password, serverUrl; };
+struct AuthLoginM3u { QString name, url; };
+struct AuthLogout {};
+struct AuthLoadProfiles {};
+struct AuthSwitchProfile { UserModel user; };
+struct AuthDeleteProfile { UserModel user; };
+using AuthEvent = std::variant<AuthGetUser, AuthLogin, AuthLoginM3u, AuthLogout, AuthLoadProfiles,
+                               AuthSwitchProfile, AuthDeleteProfile>;
+
+// States.
+struct AuthInitial { static constexpr const char *name = "AuthInitial"; };
+struct AuthLoading { static constexpr const char *name = "AuthLoading"; };
+struct AuthSuccess { static constexpr const char *name = "AuthSuccess"; UserModel user; };
+struct AuthFailed { static constexpr const char *name = "AuthFailed"; QString message; };
+struct AuthProfilesLoaded
+{
+    static constexpr const char *name = "AuthProfilesLoaded";
+    QList<UserModel> profiles;
+    std::optional<UserModel> currentUser;
+};
+
+// The logged-in account: login, logout, and the saved profiles.
+class AuthBloc : public StateHolder<AuthInitial, AuthLoading, AuthSuccess, AuthFailed, AuthProfilesLoaded>
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The one AuthBloc lives in the application root")
+    Q_PROPERTY(QString message READ message NOTIFY stateEmitted)
+    Q_PROPERTY(QVariantMap user READ user NOTIFY stateEmitted)
+    Q_PROPERTY(QVariantList profiles READ profiles NOTIFY stateEmitted)
+public:
+    explicit AuthBloc(AuthApi &api, QObject *parent = nullptr);
+
+    // Starts the event's handler at once; handlers are not serialised.
+    void add(AuthEvent event);
+
+    // QML's way to add events. Accounts travel to QML as their JSON form.
+    Q_INVOKABLE void getUser() { add(AuthGetUser{}); }
+    Q_INVOKABLE void login(const QString &username, const QString &password, const QString &serverUrl)
+    {
+        add(AuthLogin{username, password, serverUrl});
+    }
+    Q_INVOKABLE void loginM3u(const QString &name, const QString &url) { add(AuthLoginM3u{name, url}); }
+    Q_INVOKABLE void logout() { add(AuthLogout{}); }
+    Q_INVOKABLE void loadProfiles() { add(AuthLoadProfiles{}); }
+    Q_INVOKABLE void switchProfile(const QVariantMap &user);
+    Q_INVOKABLE void deleteProfile(const QVariantMap &user);
+
+    QString message() const;
+    QVariantMap user() const;
+    QVariantList profiles() const;
+
+private:
+    QCoro::Task<> onGetUser();
+    QCoro::Task<> onLogin(AuthLogin event);
+    QCoro::Task<> onLoginM3u(AuthLoginM3u event);
+    QCoro::Task<> onLogout();
+    QCoro::Task<> onLoadProfiles();
+    QCoro::Task<> onSwitchProfile(AuthSwitchProfile event);
+    QCoro::Task<> onDeleteProfile(AuthDeleteProfile event);
+
+    AuthApi &m_api;
+};
