@@ -13,7 +13,7 @@ bool loadAutostartPlugin(TesselPluginRegistrar *registrar, const QString &librar
     if (tessel_plugin_registrar_load_plugin(registrar, QFile::encodeName(libraryPath).constData(),
                                             "autolaunch_plugin", &error))
         return true;
-    logLine(QStringLiteral("Autostart plug-in not loaded: ") + QString::fromUtf8(error->message));
+    logLine(lcAutostart(), QStringLiteral("Autostart plug-in not loaded: ") + QString::fromUtf8(error->message));
     g_error_free(error);
     return false;
 }

@@ -155,7 +155,7 @@ bool ExternalPlayerService::launchExternal(const QString &address, const QString
         && (launchDefaultVideoApplication(url, address) || launchKnownPlayer(address));
     if (!launched) {
         // The reason only: the address carries the account's password.
-        logLine(QStringLiteral("External player launch error: no video player application found"));
+        logLine(lcExternal(), QStringLiteral("External player launch error: no video player application found"));
         Q_EMIT notificationRequested(QStringLiteral("No External Player Found"),
                                      QStringLiteral("Please install VLC, MX Player, or another video player app."),
                                      QStringLiteral("#E6EF4444"), 3000);

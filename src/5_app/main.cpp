@@ -65,7 +65,7 @@ int main(int argc, char *argv[])
     engine.addImportPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../qml"));
     QPointer<QWindow> mainWindow;
     QObject::connect(&instance, &SingleInstance::raiseRequested, &engine, [&mainWindow] {
-        logLine(QStringLiteral("Raise requested by a second launch"));
+        logLine(lcApp(), QStringLiteral("Raise requested by a second launch"));
         if (mainWindow) {
             mainWindow->show();
             mainWindow->raise();
@@ -83,14 +83,14 @@ int main(int argc, char *argv[])
             // own first-frame work (loading the shell) is.
             QObject *window = root.beginCreate(engine.rootContext());
             if (!window) {
-                logLine(QStringLiteral("Start-up failed: ") + root.errorString());
+                logLine(lcApp(), QStringLiteral("Start-up failed: ") + root.errorString());
                 QCoreApplication::exit(1);
                 return;
             }
             if (auto *quickWindow = qobject_cast<QQuickWindow *>(window)) {
                 // A mark for start-up measurements; frameSwapped comes from the render thread.
                 QObject::connect(quickWindow, &QQuickWindow::frameSwapped, quickWindow,
-                                 [] { logLine(QStringLiteral("Start-up: first frame drawn")); },
+                                 [] { logLine(lcApp(), QStringLiteral("Start-up: first frame drawn")); },
                                  Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
             }
             root.completeCreate();
@@ -98,7 +98,7 @@ int main(int argc, char *argv[])
             mainWindow = qobject_cast<QWindow *>(window);
         },
         [&failed](const std::exception &e) {
-            logLine(QStringLiteral("Start-up failed: ") + QString::fromUtf8(e.what()));
+            logLine(lcApp(), QStringLiteral("Start-up failed: ") + QString::fromUtf8(e.what()));
             failed = true;
             QCoreApplication::exit(1);
         });

@@ -64,7 +64,7 @@ QString Router::screenUrl(const QString &route)
 void Router::go(Operation operation, const QString &route, const QVariant &argument)
 {
     if (!isKnownRoute(route)) {
-        logLine(QStringLiteral("Unknown route: ") + route);
+        logLine(lcApp(), QStringLiteral("Unknown route: ") + route);
         return;
     }
     switch (operation) {
@@ -83,7 +83,7 @@ void Router::go(Operation operation, const QString &route, const QVariant &argum
         break;
     }
     // Route names carry no account data, so they may be logged.
-    logLine(QStringLiteral("Route: ") + route);
+    logLine(lcApp(), QStringLiteral("Route: ") + route);
     Q_EMIT navigate(operation, screenUrl(route), route, argument);
     Q_EMIT stackChanged();
 }

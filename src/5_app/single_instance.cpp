@@ -27,14 +27,14 @@ bool SingleInstance::claim()
             socket.waitForBytesWritten(2000);
             socket.disconnectFromServer();
         }
-        logLine(QStringLiteral("Tessel Player is already running; raising its window"));
+        logLine(lcApp(), QStringLiteral("Tessel Player is already running; raising its window"));
         return false;
     }
     // The lock proves no other player owns the directory, so a leftover socket is stale.
     QLocalServer::removeServer(m_serverName);
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server.listen(m_serverName))
-        logLine(QStringLiteral("Single-instance channel unavailable: ") + m_server.errorString());
+        logLine(lcApp(), QStringLiteral("Single-instance channel unavailable: ") + m_server.errorString());
     connect(&m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *socket = m_server.nextPendingConnection()) {
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] {

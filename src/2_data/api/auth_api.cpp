@@ -84,7 +84,7 @@ QCoro::Task<std::optional<UserModel>> AuthApi::login(QString username, QString p
         co_await LocaleApi::saveUser(user);
         co_return user;
     } catch (...) {
-        logLine(QStringLiteral("Login Error: ") + errorText(std::current_exception()));
+        logLine(lcApi(), QStringLiteral("Login Error: ") + errorText(std::current_exception()));
     }
     co_return std::nullopt;
 }
@@ -119,7 +119,7 @@ QCoro::Task<std::optional<UserModel>> AuthApi::loginM3u(QString name, QString ur
     try {
         const std::optional<XtreamCredentials> credentials = _extractXtreamCredentials(url);
         if (!credentials) {
-            logLine(QStringLiteral("M3U: Non-Xtream URL, using raw M3U parser..."));
+            logLine(lcApi(), QStringLiteral("M3U: Non-Xtream URL, using raw M3U parser..."));
             QCoro::Task<bool> check = M3uParser::validateM3uUrl(url);
             const bool valid = co_await check;
             if (!valid)
@@ -145,15 +145,15 @@ QCoro::Task<std::optional<UserModel>> AuthApi::loginM3u(QString name, QString ur
         }
 
         // The password stays out of the log.
-        logLine(QStringLiteral("M3U: Detected Xtream URL, extracting credentials..."));
-        logLine(QStringLiteral("  Server: ") + credentials->server);
-        logLine(QStringLiteral("  Username: ") + credentials->username);
+        logLine(lcApi(), QStringLiteral("M3U: Detected Xtream URL, extracting credentials..."));
+        logLine(lcApi(), QStringLiteral("  Server: ") + credentials->server);
+        logLine(lcApi(), QStringLiteral("  Username: ") + credentials->username);
         QCoro::Task<std::optional<UserModel>> xtream = login(credentials->username, credentials->password,
                                                               credentials->server);
         const std::optional<UserModel> user = co_await xtream;
         co_return user;
     } catch (...) {
-        logLine(QStringLiteral("M3U Login Error: ") + errorText(std::current_exception()));
+        logLine(lcApi(), QStringLiteral("M3U Login Error: ") + errorText(std::current_exception()));
     }
     co_return std::nullopt;
 }

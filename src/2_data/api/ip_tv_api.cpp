@@ -99,7 +99,7 @@ QCoro::Task<QList<T>> streamList(StreamKind kind, std::optional<QString> categor
         co_return list;
     } catch (...) {
         const QString text = errorText(std::current_exception());
-        logLine(QString::fromLatin1(kind.logPrefix) + categoryId.value_or(QStringLiteral("null")) + QStringLiteral(": ")
+        logLine(lcApi(), QString::fromLatin1(kind.logPrefix) + categoryId.value_or(QStringLiteral("null")) + QStringLiteral(": ")
                 + text);
         throw AppError::plain(QString::fromLatin1(kind.failure) + text);
     }
@@ -125,7 +125,7 @@ QCoro::Task<std::optional<T>> quietRequest(QString action, QueryParams extra, QB
         T value = co_await decoding;
         co_return value;
     } catch (...) {
-        logLine(logPrefix + errorText(std::current_exception()));
+        logLine(lcApi(), logPrefix + errorText(std::current_exception()));
     }
     co_return std::nullopt;
 }
@@ -143,7 +143,7 @@ QCoro::Task<QList<CategoryModel>> IpTvApi::getCategories(QString action)
         QCoro::Task<std::optional<UserModel>> account = LocaleApi::getUser();
         const std::optional<UserModel> user = co_await account;
         if (!user) {
-            logLine(QStringLiteral("User session is missing"));
+            logLine(lcApi(), QStringLiteral("User session is missing"));
             co_return {};
         }
         QCoro::Task<HttpReply> request = playerApi(*user, action, {});
@@ -155,7 +155,7 @@ QCoro::Task<QList<CategoryModel>> IpTvApi::getCategories(QString action)
         QList<CategoryModel> categories = co_await decoding;
         co_return categories;
     } catch (...) {
-        logLine(QStringLiteral("Error fetching categories (") + action + QStringLiteral("): ")
+        logLine(lcApi(), QStringLiteral("Error fetching categories (") + action + QStringLiteral("): ")
                 + errorText(std::current_exception()));
     }
     co_return {};

@@ -127,7 +127,7 @@ QCoro::Task<> StoreContainer::load()
     const auto backup = readObject(backupPath());
     m_data = backup.value_or(QJsonObject{});
     if (mainExists && backup)
-        logLine(QStringLiteral("Store: restored container '%1' from its backup").arg(m_name));
+        logLine(lcStore(), QStringLiteral("Store: restored container '%1' from its backup").arg(m_name));
     ++m_version;
     co_await flushed();
 }
@@ -182,7 +182,7 @@ QCoro::Task<> StoreContainer::runFlushes()
         const bool ok = co_await written;
         m_lastFlushOk = ok;
         if (!ok)
-            logLine(QStringLiteral("Store: could not write container '%1'").arg(m_name));
+            logLine(lcStore(), QStringLiteral("Store: could not write container '%1'").arg(m_name));
         m_flushedVersion = version;
         Q_EMIT flushFinished();
     }

@@ -29,7 +29,7 @@ MpvCore::~MpvCore()
     if (m_render) {
         // Freeing it here could happen on a thread without its OpenGL context; destroying
         // libmpv while it exists is undefined. Leaking the player is the lesser harm.
-        logLine(QStringLiteral("Player: video output still in use, engine left running"));
+        logLine(lcPlayer(), QStringLiteral("Player: video output still in use, engine left running"));
         return;
     }
     // Shutting libmpv down joins its threads and closes the stream; keep that off the UI and
@@ -105,7 +105,7 @@ mpv_render_context *MpvCore::renderContext(QOpenGLContext *gl)
     };
     mpv_render_context *render = nullptr;
     if (mpv_render_context_create(&render, m_handle, params) < 0) {
-        logLine(QStringLiteral("Player: cannot create the video output"));
+        logLine(lcPlayer(), QStringLiteral("Player: cannot create the video output"));
         return nullptr;
     }
     mpv_render_context_set_update_callback(render, &MpvCore::onRenderUpdate, this);

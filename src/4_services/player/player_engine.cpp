@@ -96,7 +96,7 @@ void PlayerEngine::initialiseProcess()
         return handle;
     }();
     if (!messageSink)
-        logLine(QStringLiteral("Player: cannot start the media engine"));
+        logLine(lcPlayer(), QStringLiteral("Player: cannot start the media engine"));
 }
 
 PlayerEngine::PlayerEngine(QObject *parent) : QObject(parent)
@@ -107,7 +107,7 @@ PlayerEngine::PlayerEngine(QObject *parent) : QObject(parent)
     Q_UNUSED(processReady);
     mpv_handle *handle = mpv_create();
     if (!handle) {
-        logLine(QStringLiteral("Player: cannot create the media engine"));
+        logLine(lcPlayer(), QStringLiteral("Player: cannot create the media engine"));
         return;
     }
     const auto option = [handle](const char *name, const char *value) {
@@ -142,7 +142,7 @@ PlayerEngine::PlayerEngine(QObject *parent) : QObject(parent)
     option("sub-justify", "center");
     option("sub-ass-override", "force");
     if (mpv_initialize(handle) < 0) {
-        logLine(QStringLiteral("Player: cannot start the media engine"));
+        logLine(lcPlayer(), QStringLiteral("Player: cannot start the media engine"));
         mpv_terminate_destroy(handle);
         return;
     }
@@ -263,7 +263,7 @@ void PlayerEngine::setAudioOutput(const QString &output)
         return;
     m_audioOutput = output;
     setProperty("ao", output.toUtf8());
-    emit audioOutputChanged();
+    Q_EMIT audioOutputChanged();
 }
 
 void PlayerEngine::dispose()
@@ -287,9 +287,9 @@ void PlayerEngine::dispose()
         if (view)
             view->update();
     }
-    emit activeViewChanged();
+    Q_EMIT activeViewChanged();
     resetObservedState();
-    emit disposedChanged();
+    Q_EMIT disposedChanged();
 }
 
 void PlayerEngine::resetObservedState()
@@ -299,15 +299,15 @@ void PlayerEngine::resetObservedState()
     setPausedForCache(false);
     if (m_position != 0) {
         m_position = 0;
-        emit positionChanged();
+        Q_EMIT positionChanged();
     }
     if (m_duration != 0) {
         m_duration = 0;
-        emit durationChanged();
+        Q_EMIT durationChanged();
     }
     if (!m_tracks.isEmpty()) {
         m_tracks.clear();
-        emit tracksChanged();
+        Q_EMIT tracksChanged();
     }
 }
 
@@ -318,9 +318,9 @@ void PlayerEngine::setPlayState(bool fileLoaded, bool pause)
     m_fileLoaded = fileLoaded;
     m_pause = pause;
     if (playing() != wasPlaying)
-        emit playingChanged();
+        Q_EMIT playingChanged();
     if (paused() != wasPaused)
-        emit pausedChanged();
+        Q_EMIT pausedChanged();
 }
 
 void PlayerEngine::setOpening(bool opening)
@@ -328,7 +328,7 @@ void PlayerEngine::setOpening(bool opening)
     const bool was = buffering();
     m_opening = opening;
     if (buffering() != was)
-        emit bufferingChanged();
+        Q_EMIT bufferingChanged();
 }
 
 void PlayerEngine::setPausedForCache(bool pausedForCache)
@@ -336,7 +336,7 @@ void PlayerEngine::setPausedForCache(bool pausedForCache)
     const bool was = buffering();
     m_pausedForCache = pausedForCache;
     if (buffering() != was)
-        emit bufferingChanged();
+        Q_EMIT bufferingChanged();
 }
 
 void PlayerEngine::processMpvEvents()
@@ -354,7 +354,7 @@ void PlayerEngine::processMpvEvents()
             setPlayState(true, m_pause);
             if (m_awaitingOpen) {
                 m_awaitingOpen = false;
-                emit opened(true);
+                Q_EMIT opened(true);
             }
             break;
         case MPV_EVENT_PLAYBACK_RESTART:
@@ -367,7 +367,7 @@ void PlayerEngine::processMpvEvents()
                 setOpening(false);
             if (end->reason == MPV_END_FILE_REASON_ERROR && m_awaitingOpen) {
                 m_awaitingOpen = false;
-                emit opened(false);
+                Q_EMIT opened(false);
             }
             break;
         }
@@ -396,7 +396,7 @@ void PlayerEngine::handlePropertyChange(quint64 id, const mpv_event_property *pr
         const double position = real(0);
         if (position != m_position) {
             m_position = position;
-            emit positionChanged();
+            Q_EMIT positionChanged();
         }
         break;
     }
@@ -404,7 +404,7 @@ void PlayerEngine::handlePropertyChange(quint64 id, const mpv_event_property *pr
         const double duration = real(0);
         if (duration != m_duration) {
             m_duration = duration;
-            emit durationChanged();
+            Q_EMIT durationChanged();
         }
         break;
     }
@@ -412,7 +412,7 @@ void PlayerEngine::handlePropertyChange(quint64 id, const mpv_event_property *pr
         const double volume = real(m_volume);
         if (volume != m_volume) {
             m_volume = volume;
-            emit volumeChanged();
+            Q_EMIT volumeChanged();
         }
         break;
     }
@@ -420,7 +420,7 @@ void PlayerEngine::handlePropertyChange(quint64 id, const mpv_event_property *pr
         const double rate = real(m_rate);
         if (rate != m_rate) {
             m_rate = rate;
-            emit rateChanged();
+            Q_EMIT rateChanged();
         }
         break;
     }
@@ -432,7 +432,7 @@ void PlayerEngine::handlePropertyChange(quint64 id, const mpv_event_property *pr
                                           : QVariantList{};
         if (tracks != m_tracks) {
             m_tracks = tracks;
-            emit tracksChanged();
+            Q_EMIT tracksChanged();
         }
         break;
     }
@@ -440,7 +440,7 @@ void PlayerEngine::handlePropertyChange(quint64 id, const mpv_event_property *pr
         const QString track = text("no");
         if (track != m_audioTrack) {
             m_audioTrack = track;
-            emit selectedAudioTrackChanged();
+            Q_EMIT selectedAudioTrackChanged();
         }
         break;
     }
@@ -451,7 +451,7 @@ void PlayerEngine::handlePropertyChange(quint64 id, const mpv_event_property *pr
         const QString track = text("no");
         if (track != m_subtitleTrack) {
             m_subtitleTrack = track;
-            emit selectedSubtitleTrackChanged();
+            Q_EMIT selectedSubtitleTrackChanged();
         }
         break;
     }
@@ -480,7 +480,7 @@ QVariantList PlayerEngine::tracksOfType(const QString &type) const
 
 void PlayerEngine::onVideoUpdate()
 {
-    emit videoFrameReady();
+    Q_EMIT videoFrameReady();
 }
 
 void PlayerEngine::onRenderContextCreated()
@@ -548,7 +548,7 @@ void PlayerEngine::updateActiveView()
     m_activeView = active;
     m_appliedPictureMode = -1;
     m_appliedViewHeight = -1;
-    emit activeViewChanged();
+    Q_EMIT activeViewChanged();
 }
 
 void PlayerEngine::applyViewSettings(int pictureMode, double viewHeight)

@@ -101,7 +101,7 @@ public:
     // Picture and subtitle settings of the item that draws the engine.
     void applyViewSettings(int pictureMode, double viewHeight);
 
-signals:
+Q_SIGNALS:
     void playingChanged();
     void pausedChanged();
     void bufferingChanged();
@@ -120,7 +120,7 @@ signals:
     void videoFrameReady();
     void activeViewChanged();
 
-private slots:
+private Q_SLOTS:
     void processMpvEvents();
     void onVideoUpdate();
     void onRenderContextCreated();

@@ -137,13 +137,13 @@ void VideoItem::setEngine(PlayerEngine *engine)
         connect(m_engine, &QObject::destroyed, this, [this] {
             onActiveViewChanged();
             update();
-            emit engineChanged();
+            Q_EMIT engineChanged();
         });
         m_engine->attachView(this);
     }
     onActiveViewChanged();
     update();
-    emit engineChanged();
+    Q_EMIT engineChanged();
 }
 
 void VideoItem::setPictureMode(PictureMode mode)
@@ -152,7 +152,7 @@ void VideoItem::setPictureMode(PictureMode mode)
         return;
     m_pictureMode = mode;
     applySettings();
-    emit pictureModeChanged();
+    Q_EMIT pictureModeChanged();
 }
 
 void VideoItem::onActiveViewChanged()
@@ -162,7 +162,7 @@ void VideoItem::onActiveViewChanged()
         m_active = active;
         applySettings();
         update();
-        emit activeChanged();
+        Q_EMIT activeChanged();
     }
 }
 
@@ -192,6 +192,6 @@ void VideoItem::collectFrameCount()
     const int frames = m_frameCounter->load();
     if (frames != m_framesRendered) {
         m_framesRendered = frames;
-        emit framesRenderedChanged();
+        Q_EMIT framesRenderedChanged();
     }
 }

@@ -48,7 +48,7 @@ public:
     bool isActive() const { return m_active; }
     int framesRendered() const { return m_framesRendered; }
 
-signals:
+Q_SIGNALS:
     void engineChanged();
     void pictureModeChanged();
     void activeChanged();
