@@ -136,7 +136,7 @@ QCoro::Task<int> run(Options options)
                                            {QStringLiteral("username"), QStringLiteral("demo")},
                                            {QStringLiteral("action"), QStringLiteral("get_vod_streams")}});
     meter.start();
-    QCoro::Task<HttpReply> fetch = HttpClient::instance().get(url);
+    QCoro::Task<HttpReply> fetch = HttpClient::instance().get(url, RequestLimits::catalogue());
     const HttpReply reply = co_await fetch;
     const double transferStall = meter.stop();
 

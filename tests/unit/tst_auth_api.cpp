@@ -19,6 +19,7 @@ private Q_SLOTS:
     void connectionRefused();
     void trailingSlashDoublesThePath();
     void credentialsAreEncoded();
+    void cancelledLoginStoresNothing();
 
 private:
     std::unique_ptr<DemoPanelProcess> m_panel;
@@ -139,6 +140,27 @@ void TestAuthApi::credentialsAreEncoded()
     const auto user = QCoro::waitFor(AuthApi().login("odd", "a+b &c=d%", m_panel->baseUrl()));
     QVERIFY(user);
     QCOMPARE(user->password(), QStringLiteral("a+b &c=d%"));
+}
+
+void TestAuthApi::cancelledLoginStoresNothing()
+{
+    // The user leaves the login screen while the provider has not answered yet.
+    TestEnvironment env;
+    m_panel->setFault(QStringLiteral("stalled-reply"));
+    auto cancel = std::make_shared<RequestCancel>();
+    QTimer::singleShot(300, cancel.get(), [cancel] { cancel->cancel(); });
+    const auto user = QCoro::waitFor(AuthApi().login("demo", "demo", m_panel->baseUrl(), cancel));
+    m_panel->clearFaults();
+    QVERIFY(!user);
+    QVERIFY(!QCoro::waitFor(LocaleApi::getUser()));
+    QVERIFY(LocaleApi::getProfiles().isEmpty());
+
+    // Given up before it starts: the panel is never asked, through either login form.
+    m_panel->requests(true);
+    QVERIFY(!QCoro::waitFor(AuthApi().login("demo", "demo", m_panel->baseUrl(), cancel)));
+    QVERIFY(!QCoro::waitFor(AuthApi().loginM3u("x", m_panel->baseUrl() + "/playlist.m3u", cancel)));
+    QCOMPARE(m_panel->requests(), QStringList());
+    QVERIFY(!QCoro::waitFor(LocaleApi::getUser()));
 }
 
 QTEST_GUILESS_MAIN(TestAuthApi)

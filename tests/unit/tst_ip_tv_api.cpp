@@ -136,7 +136,7 @@ QJsonValue TestIpTvApi::rawReply(const QString &action, const QueryParams &extra
     QueryParams params{{"username", "demo"}, {"password", "demo"}, {"action", action}};
     params += extra;
     const HttpReply reply = QCoro::waitFor(
-        HttpClient::instance().get(HttpClient::buildUrl(m_panel->baseUrl(), "/player_api.php", params)));
+        HttpClient::instance().get(HttpClient::buildUrl(m_panel->baseUrl(), "/player_api.php", params), RequestLimits::catalogue()));
     const QJsonDocument doc = QJsonDocument::fromJson(reply.body);
     return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
 }

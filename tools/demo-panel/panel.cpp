@@ -1,5 +1,7 @@
 #include "panel.h"
 
+#include "hostile.h"
+
 #include <chrono>
 #include <thread>
 #include <cstdio>
@@ -59,6 +61,8 @@ void Panel::registerRoutes()
     };
     // Panels behind nginx answer a doubled slash too, which a base address ending in "/" produces.
     m_server.Get(R"(/+player_api\.php)", [this, send](const httplib::Request &req, httplib::Response &res) {
+        if (serveHostileReply(*this, m_server, res))
+            return;
         send(res, playerApi(req));
     });
     m_server.set_logger([this](const httplib::Request &req, const httplib::Response &) {

@@ -38,6 +38,10 @@ inline constexpr const char *authNumber = "auth-number";       // "auth" as the 
 inline constexpr const char *noAuth = "no-auth";               // "user_info" without "auth"
 inline constexpr const char *refuseLogins = "refuse-logins";   // every login answered "auth" 0
 inline constexpr const char *slowPlaylist = "slow-playlist";   // playlists answer after --slow-ms (12 s)
+// Logins, catalogue actions and playlists (hostile.cpp):
+inline constexpr const char *endlessReply = "endless-reply"; // a body that never ends
+inline constexpr const char *stalledReply = "stalled-reply"; // never a header (for two minutes)
+inline constexpr const char *trickleReply = "trickle-reply"; // one byte a second (for two minutes)
 // Catalogue and guide actions (categories, stream lists, details, guides):
 inline constexpr const char *catalogueHtml = "catalogue-html";     // an HTML page with status 200
 inline constexpr const char *listAsObject = "list-as-object";      // lists and guides as an error object

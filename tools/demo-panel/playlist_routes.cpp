@@ -1,6 +1,7 @@
 #include "playlist_routes.h"
 
 #include "catalogue.h"
+#include "hostile.h"
 #include "panel.h"
 
 #include <chrono>
@@ -94,6 +95,8 @@ void registerPlaylistRoutes(Panel &panel, const Catalogue &catalogue, const Opti
     server.Get(R"(/+get\.php)", [&panel, &server, &catalogue, delayMs](const httplib::Request &req,
                                                                       httplib::Response &res) {
         delayIfSlow(panel, server, delayMs);
+        if (serveHostileReply(panel, server, res))
+            return;
         const std::string username = req.get_param_value("username");
         const std::string password = req.get_param_value("password");
         const Account *account = panel.findAccount(username);
@@ -116,6 +119,8 @@ void registerPlaylistRoutes(Panel &panel, const Catalogue &catalogue, const Opti
         server.Get(pattern, [&panel, &server, &catalogue, delayMs, file](const httplib::Request &req,
                                                                         httplib::Response &res) {
             delayIfSlow(panel, server, delayMs);
+            if (serveHostileReply(panel, server, res))
+                return;
             res.set_content(file.body(catalogue, baseOf(req)), file.contentType);
         });
     }

@@ -65,13 +65,14 @@ QString serverOf(const QUrl &url)
 
 } // namespace
 
-QCoro::Task<std::optional<UserModel>> AuthApi::login(QString username, QString password, QString serverUrl)
+QCoro::Task<std::optional<UserModel>> AuthApi::login(QString username, QString password, QString serverUrl,
+                                                     std::shared_ptr<RequestCancel> cancel)
 {
     try {
         const QUrl url = HttpClient::buildUrl(serverUrl, QStringLiteral("/player_api.php"),
                                               {{QStringLiteral("username"), username},
                                                {QStringLiteral("password"), password}});
-        const HttpReply reply = co_await HttpClient::instance().get(url);
+        const HttpReply reply = co_await HttpClient::instance().get(url, RequestLimits::small(), cancel);
         if (reply.status != 200)
             co_return std::nullopt;
         const QJsonObject json = decodeObject(reply.body);
@@ -80,6 +81,8 @@ QCoro::Task<std::optional<UserModel>> AuthApi::login(QString username, QString p
             co_return std::nullopt;
         const UserModel user = UserModel::fromJson(json, serverUrl);
         if (user.userInfo && user.userInfo->auth == QStringLiteral("0"))
+            co_return std::nullopt;
+        if (cancel && cancel->isCancelled())
             co_return std::nullopt;
         co_await LocaleApi::saveUser(user);
         co_return user;
@@ -114,15 +117,16 @@ std::optional<XtreamCredentials> AuthApi::_extractXtreamCredentials(const QStrin
     return std::nullopt;
 }
 
-QCoro::Task<std::optional<UserModel>> AuthApi::loginM3u(QString name, QString url)
+QCoro::Task<std::optional<UserModel>> AuthApi::loginM3u(QString name, QString url,
+                                                        std::shared_ptr<RequestCancel> cancel)
 {
     try {
         const std::optional<XtreamCredentials> credentials = _extractXtreamCredentials(url);
         if (!credentials) {
             logLine(lcApi(), QStringLiteral("M3U: Non-Xtream URL, using raw M3U parser..."));
-            QCoro::Task<bool> check = M3uParser::validateM3uUrl(url);
+            QCoro::Task<bool> check = M3uParser::validateM3uUrl(url, cancel);
             const bool valid = co_await check;
-            if (!valid)
+            if (!valid || (cancel && cancel->isCancelled()))
                 co_return std::nullopt;
 
             UserInfo userInfo;
@@ -149,7 +153,7 @@ QCoro::Task<std::optional<UserModel>> AuthApi::loginM3u(QString name, QString ur
         logLine(lcApi(), QStringLiteral("  Server: ") + credentials->server);
         logLine(lcApi(), QStringLiteral("  Username: ") + credentials->username);
         QCoro::Task<std::optional<UserModel>> xtream = login(credentials->username, credentials->password,
-                                                              credentials->server);
+                                                              credentials->server, cancel);
         const std::optional<UserModel> user = co_await xtream;
         co_return user;
     } catch (...) {

@@ -47,7 +47,7 @@ QCoro::Task<T> decodeOffThread(QByteArray body, T (*decode)(const QByteArray &))
 }
 
 // The common request: the account's address + "/player_api.php" with "password", "username",
-// "action" and the operation's own parameters, in that order. No timeout, no retry.
+// "action" and the operation's own parameters, in that order. No retry.
 QCoro::Task<HttpReply> playerApi(UserModel user, QString action, QueryParams extra)
 {
     QueryParams params{{QStringLiteral("password"), user.password()},
@@ -55,7 +55,7 @@ QCoro::Task<HttpReply> playerApi(UserModel user, QString action, QueryParams ext
                        {QStringLiteral("action"), action}};
     params += extra;
     const QUrl url = HttpClient::buildUrl(user.serverUrl(), apiPath, params);
-    QCoro::Task<HttpReply> request = HttpClient::instance().get(url);
+    QCoro::Task<HttpReply> request = HttpClient::instance().get(url, RequestLimits::catalogue());
     HttpReply reply = co_await request;
     co_return reply;
 }

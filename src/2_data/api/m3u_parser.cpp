@@ -4,11 +4,8 @@
 
 #include <QUrl>
 
-#include <chrono>
 
 namespace {
-
-constexpr std::chrono::seconds validateTimeout{10};
 
 bool isAsciiBlank(char c)
 {
@@ -45,13 +42,12 @@ bool M3uParser::looksLikePlaylist(const QByteArray &body)
     return body.contains("#EXTINF:");
 }
 
-QCoro::Task<bool> M3uParser::validateM3uUrl(QString url)
+QCoro::Task<bool> M3uParser::validateM3uUrl(QString url, std::shared_ptr<RequestCancel> cancel)
 {
     try {
         const QUrl address(url);
-        // The client's time-out bounds every wait for data: connecting, sending the request and
-        // each stretch of the reply, so a server that stalls for longer fails the check.
-        QCoro::Task<HttpReply> request = HttpClient::instance().get(address, validateTimeout);
+        // Ten seconds in all, whatever the server does; only the playlist's start is read.
+        QCoro::Task<HttpReply> request = HttpClient::instance().get(address, RequestLimits::playlistCheck(), cancel);
         const HttpReply reply = co_await request;
         co_return reply.status == 200 && looksLikePlaylist(reply.body);
     } catch (...) {
