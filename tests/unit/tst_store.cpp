@@ -1,3 +1,4 @@
+#include "common/stdout_capture.h"
 #include "common/test_env.h"
 #include "2_data/store/key_value_store.h"
 
@@ -76,16 +77,26 @@ void TestStore::unreadableMainFile_data()
     QTest::addColumn<QByteArray>("mainText");
     QTest::addColumn<QByteArray>("backupText");
     QTest::addColumn<QString>("expected"); // value of "k" afterwards, empty for none
+    // The unreadable texts kept beside the store, main file first.
+    QTest::addColumn<QList<QByteArray>>("setAside");
 
     const QByteArray good = R"({"k":"saved"})";
-    QTest::newRow("missing, no backup") << false << QByteArray() << QByteArray() << QString();
-    QTest::newRow("empty, no backup") << true << QByteArray() << QByteArray() << QString();
-    QTest::newRow("empty, good backup") << true << QByteArray() << good << QStringLiteral("saved");
-    QTest::newRow("truncated") << true << QByteArray(R"({"k":"sav)") << good << QStringLiteral("saved");
-    QTest::newRow("not json") << true << QByteArray("\x01\x02garbage") << good << QStringLiteral("saved");
-    QTest::newRow("array, not object") << true << QByteArray("[1,2]") << good << QStringLiteral("saved");
-    QTest::newRow("bad main, bad backup") << true << QByteArray("{") << QByteArray("nope") << QString();
-    QTest::newRow("good main wins") << true << QByteArray(R"({"k":"main"})") << good << QStringLiteral("main");
+    const QList<QByteArray> none;
+    const QByteArray random("\x8f\x01\xfe\x00garbage\xc3", 12);
+    QTest::newRow("missing, no backup") << false << QByteArray() << QByteArray() << QString() << none;
+    QTest::newRow("empty, no backup") << true << QByteArray() << QByteArray() << QString() << none;
+    QTest::newRow("empty, good backup") << true << QByteArray() << good << QStringLiteral("saved") << none;
+    QTest::newRow("truncated") << true << QByteArray(R"({"k":"sav)") << good << QStringLiteral("saved") << none;
+    QTest::newRow("not json") << true << QByteArray("\x01\x02garbage") << good << QStringLiteral("saved") << none;
+    QTest::newRow("array, not object") << true << QByteArray("[1,2]") << good << QStringLiteral("saved") << none;
+    QTest::newRow("good main wins") << true << QByteArray(R"({"k":"main"})") << good << QStringLiteral("main") << none;
+    // Nothing to recover from: the unreadable files move aside instead of being overwritten.
+    QTest::newRow("bad main, bad backup") << true << QByteArray("{") << QByteArray("nope") << QString()
+                                          << QList<QByteArray>{"{", "nope"};
+    QTest::newRow("random bytes, no backup") << true << random << QByteArray() << QString()
+                                             << QList<QByteArray>{random};
+    QTest::newRow("no main, bad backup") << false << QByteArray() << random << QString()
+                                         << QList<QByteArray>{random};
 }
 
 void TestStore::unreadableMainFile()
@@ -94,8 +105,11 @@ void TestStore::unreadableMainFile()
     QFETCH(QByteArray, mainText);
     QFETCH(QByteArray, backupText);
     QFETCH(QString, expected);
+    QFETCH(QList<QByteArray>, setAside);
 
     TestEnvironment env;
+    StdoutCapture log;
+    const qsizetype reportedBefore = KeyValueStore::setAsideFiles().size();
     QDir().mkpath(env.dataDir());
     const QString mainPath = env.dataDir() + QStringLiteral("/recents.gs");
     if (mainExists)
@@ -110,6 +124,20 @@ void TestStore::unreadableMainFile()
     const QJsonDocument onDisk = QJsonDocument::fromJson(readFile(mainPath));
     QVERIFY(onDisk.isObject());
     QCOMPARE(onDisk.object().value(QStringLiteral("k")).toString(), expected);
+
+    const QStringList aside = QDir(env.dataDir()).entryList({QStringLiteral("recents.*.unreadable-*")}, QDir::Files, QDir::Name);
+    QCOMPARE(aside.size(), setAside.size());
+    QList<QByteArray> texts;
+    for (const QString &name : aside)
+        texts.append(readFile(env.dataDir() + QLatin1Char('/') + name));
+    std::sort(texts.begin(), texts.end());
+    std::sort(setAside.begin(), setAside.end());
+    QCOMPARE(texts, setAside);
+    QStringList reported = KeyValueStore::setAsideFiles().mid(reportedBefore);
+    reported.sort();
+    QCOMPARE(reported, aside);
+    for (const QString &name : aside)
+        QVERIFY(log.text().contains(QStringLiteral("Store: container 'recents' was unreadable and was set aside as %1\n").arg(name).toUtf8()));
 }
 
 void TestStore::writesDuringPendingFlushLandInNextOne()

@@ -3,6 +3,7 @@
 #include "1_foundation/app_error.h"
 #include "1_foundation/log.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -97,6 +98,19 @@ std::optional<QJsonObject> readObject(const QString &path)
     return doc.object();
 }
 
+// True when the file holds more than blanks: text that failed to decode is then someone's data.
+bool hasText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && !file.readAll().trimmed().isEmpty();
+}
+
+QStringList &setAsideNames()
+{
+    static QStringList names;
+    return names;
+}
+
 } // namespace
 
 StoreContainer::StoreContainer(QString name, QString directory)
@@ -128,8 +142,31 @@ QCoro::Task<> StoreContainer::load()
     m_data = backup.value_or(QJsonObject{});
     if (mainExists && backup)
         logLine(lcStore(), QStringLiteral("Store: restored container '%1' from its backup").arg(m_name));
+    if (!backup) {
+        // Neither file can be read: starting empty would overwrite both with "{}". Whatever
+        // text they hold moves aside first, so that nothing is lost for good.
+        for (const QString &unreadable : {path, backupPath()})
+            setAside(unreadable);
+    }
     ++m_version;
     co_await flushed();
+}
+
+void StoreContainer::setAside(const QString &path)
+{
+    if (!hasText(path))
+        return;
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = path + QStringLiteral(".unreadable-") + stamp;
+    for (int n = 2; QFile::exists(aside); ++n)
+        aside = path + QStringLiteral(".unreadable-%1-%2").arg(stamp).arg(n);
+    if (!QFile::rename(path, aside)) {
+        logLine(lcStore(), QStringLiteral("Store: could not set aside unreadable container '%1'").arg(m_name));
+        return;
+    }
+    const QString name = QFileInfo(aside).fileName();
+    logLine(lcStore(), QStringLiteral("Store: container '%1' was unreadable and was set aside as %2").arg(m_name, name));
+    setAsideNames().append(name);
 }
 
 QCoro::Task<> StoreContainer::write(const QString &key, const QJsonValue &value)
@@ -247,4 +284,9 @@ QList<StoreContainer *> KeyValueStore::openedContainers()
     for (auto &[name, container] : openContainers())
         list << container;
     return list;
+}
+
+QStringList KeyValueStore::setAsideFiles()
+{
+    return setAsideNames();
 }

@@ -41,6 +41,7 @@ Q_SIGNALS:
     void flushFinished();
 
 private:
+    void setAside(const QString &path);
     QCoro::Task<> scheduleFlush();
     QCoro::Task<> runFlushes();
 
@@ -75,4 +76,8 @@ public:
     static QList<StoreContainer *> openedContainers();
 
     static QString fileBaseName(const QString &name);
+
+    // The files found unreadable since start-up and renamed beside the store, so the user can
+    // be told once that stored data could not be read.
+    static QStringList setAsideFiles();
 };
