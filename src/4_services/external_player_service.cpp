@@ -3,6 +3,7 @@
 #include "1_foundation/log.h"
 #include "2_data/store/key_value_store.h"
 #include "2_data/store/locale_api.h"
+#include "4_services/playlist_handoff.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -40,7 +41,7 @@ QStringList mediaTypesFor(const QUrl &url)
 
 // GIO reads the desktop's default-application settings and starts the program with the address
 // as one argument, without a shell.
-bool launchDefaultVideoApplication(const QUrl &url, const QString &address)
+bool launchDefaultVideoApplication(const QUrl &url, const QString &address, const QString &title)
 {
     // The address as formed, not re-encoded: players receive what the panel expects.
     const QByteArray uri = address.toUtf8();
@@ -48,7 +49,15 @@ bool launchDefaultVideoApplication(const QUrl &url, const QString &address)
         GAppInfo *app = g_app_info_get_default_for_type(type.toUtf8().constData(), FALSE);
         if (!app)
             continue;
-        GList uris{const_cast<char *>(uri.constData()), nullptr, nullptr};
+        // A player that reads playlists gets one in place of the address, which would otherwise
+        // stand on its command line for every local user to read.
+        QByteArray handed = uri;
+        if (PlaylistHandoff::readsPlaylists(QString::fromUtf8(g_app_info_get_executable(app)))) {
+            const QString playlist = PlaylistHandoff::create(title, address);
+            if (!playlist.isEmpty())
+                handed = QUrl::fromLocalFile(playlist).toEncoded();
+        }
+        GList uris{handed.data(), nullptr, nullptr};
         GError *error = nullptr;
         const bool launched = g_app_info_supports_uris(app) && g_app_info_launch_uris(app, &uris, nullptr, &error);
         if (error)
@@ -60,11 +69,15 @@ bool launchDefaultVideoApplication(const QUrl &url, const QString &address)
     return false;
 }
 
-bool launchKnownPlayer(const QString &address)
+bool launchKnownPlayer(const QString &address, const QString &title)
 {
     for (const char *name : {"mpv", "vlc", "celluloid", "totem"}) {
         const QString program = QStandardPaths::findExecutable(QString::fromLatin1(name));
-        if (!program.isEmpty() && QProcess::startDetached(program, {address}))
+        if (program.isEmpty())
+            continue;
+        // Each of them reads a playlist given in place of the address.
+        const QString playlist = PlaylistHandoff::create(title, address);
+        if (QProcess::startDetached(program, {playlist.isEmpty() ? address : playlist}))
             return true;
     }
     return false;
@@ -148,11 +161,11 @@ void ExternalPlayerService::resolveChoice(int choice)
     Q_EMIT choiceMade(choice == BuiltIn || choice == External ? choice : Dismissed);
 }
 
-bool ExternalPlayerService::launchExternal(const QString &address, const QString &)
+bool ExternalPlayerService::launchExternal(const QString &address, const QString &title)
 {
     const QUrl url(address);
     const bool launched = url.isValid() && !url.scheme().isEmpty()
-        && (launchDefaultVideoApplication(url, address) || launchKnownPlayer(address));
+        && (launchDefaultVideoApplication(url, address, title) || launchKnownPlayer(address, title));
     if (!launched) {
         // The reason only: the address carries the account's password.
         logLine(lcExternal(), QStringLiteral("External player launch error: no video player application found"));

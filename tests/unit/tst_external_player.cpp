@@ -19,9 +19,13 @@ private Q_SLOTS:
     void modes();
     void knownPlayerOnThePathIsTheFallback();
     void defaultVideoApplicationGetsAddressAsOneArgument();
+    void playlistReaderGetsAPrivatePlaylist();
 
 private:
     void writeScript(const QString &path, const QString &outputFile);
+    // A player that also records the mode and text of every file it is given.
+    void writeReaderScript(const QString &path, const QString &outputFile);
+    void checkPlaylistHandedOver(const QString &outputFile, const QString &address);
     QStringList argumentsSeen(const QString &outputFile);
 
     std::unique_ptr<TestEnvironment> m_env;
@@ -30,6 +34,9 @@ private:
     // The stand-in is the desktop's default for MPEG-TS only: a Matroska address finds no player.
     const QString m_address = QStringLiteral("http://127.0.0.1:1/live/demo/se cret&x;$(id)/42.ts");
     const QString m_unplayable = QStringLiteral("http://127.0.0.1:1/movie/demo/secret/7.mkv");
+    // The desktop's default for AVI is a program named like a player that reads playlists.
+    const QString m_forReader = QStringLiteral("http://127.0.0.1:1/movie/demo/se%20cret/8.avi");
+    QString m_readerOutput;
 };
 
 void TestExternalPlayer::initTestCase()
@@ -56,7 +63,15 @@ void TestExternalPlayer::initTestCase()
     QFile mimeapps(m_env->root() + QStringLiteral("/config/mimeapps.list"));
     QDir().mkpath(m_env->root() + QStringLiteral("/config"));
     QVERIFY(mimeapps.open(QIODevice::WriteOnly));
-    mimeapps.write("[Default Applications]\nvideo/mp2t=standin.desktop\n");
+    m_readerOutput = m_env->root() + QStringLiteral("/reader-args");
+    QDir().mkpath(m_env->root() + QStringLiteral("/readers"));
+    writeReaderScript(m_env->root() + QStringLiteral("/readers/mpv"), m_readerOutput);
+    QFile reader(apps + QStringLiteral("/reader.desktop"));
+    QVERIFY(reader.open(QIODevice::WriteOnly));
+    reader.write("[Desktop Entry]\nType=Application\nName=Reader\nExec=" + m_env->root().toUtf8()
+                 + "/readers/mpv %U\nMimeType=video/x-msvideo;\n");
+    reader.close();
+    mimeapps.write("[Default Applications]\nvideo/mp2t=standin.desktop\nvideo/x-msvideo=reader.desktop\n");
     mimeapps.close();
 }
 
@@ -67,6 +82,31 @@ void TestExternalPlayer::writeScript(const QString &path, const QString &outputF
     script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + outputFile.toUtf8() + "'; done\n");
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void TestExternalPlayer::writeReaderScript(const QString &path, const QString &outputFile)
+{
+    QFile script(path);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    const QByteArray out = "'" + outputFile.toUtf8() + "'";
+    // Desktop entries hand over local files as "file://" addresses.
+    script.write("#!/bin/sh\nfor a in \"$@\"; do f=\"${a#file://}\"; printf '%s\\n' \"$f\" >> " + out + "; if [ -f \"$f\" ]; then "
+                 "/usr/bin/stat -c 'mode %a' \"$f\" >> " + out + "; /bin/cat \"$f\" >> " + out + "; fi; done\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void TestExternalPlayer::checkPlaylistHandedOver(const QString &outputFile, const QString &address)
+{
+    // The command line holds a playlist's path, never the address; the playlist is the
+    // user's alone and is gone once read.
+    QTRY_COMPARE(argumentsSeen(outputFile).size(), 5);
+    const QStringList seen = argumentsSeen(outputFile);
+    const QString playlist = seen[0];
+    QVERIFY2(playlist.startsWith(QLatin1Char('/')) && playlist.endsWith(QStringLiteral(".m3u")), qPrintable(playlist));
+    QVERIFY(!playlist.contains(QStringLiteral("secret")) && !playlist.contains(QStringLiteral("cret")));
+    QCOMPARE(seen.mid(1), (QStringList{"mode 600", "#EXTM3U", "#EXTINF:-1,The Title", address}));
+    QTRY_VERIFY(!QFile::exists(playlist));
 }
 
 QStringList TestExternalPlayer::argumentsSeen(const QString &outputFile)
@@ -130,9 +170,9 @@ void TestExternalPlayer::modes()
 void TestExternalPlayer::knownPlayerOnThePathIsTheFallback()
 {
     const QString output = m_env->root() + QStringLiteral("/fallback-args");
-    writeScript(m_bin + QStringLiteral("/vlc"), output);
-    QVERIFY(ExternalPlayerService::instance()->launchExternal(m_unplayable));
-    QTRY_COMPARE(argumentsSeen(output), QStringList{m_unplayable});
+    writeReaderScript(m_bin + QStringLiteral("/vlc"), output);
+    QVERIFY(ExternalPlayerService::instance()->launchExternal(m_unplayable, QStringLiteral("The Title")));
+    checkPlaylistHandedOver(output, m_unplayable);
     QFile::remove(m_bin + QStringLiteral("/vlc"));
 }
 
@@ -140,6 +180,12 @@ void TestExternalPlayer::defaultVideoApplicationGetsAddressAsOneArgument()
 {
     QVERIFY(ExternalPlayerService::instance()->launchExternal(m_address));
     QTRY_COMPARE(argumentsSeen(m_defaultOutput), QStringList{m_address});
+}
+
+void TestExternalPlayer::playlistReaderGetsAPrivatePlaylist()
+{
+    QVERIFY(ExternalPlayerService::instance()->launchExternal(m_forReader, QStringLiteral("The Title")));
+    checkPlaylistHandedOver(m_readerOutput, m_forReader);
 }
 
 QTEST_GUILESS_MAIN(TestExternalPlayer)
