@@ -5,6 +5,7 @@
 // (the stall that decoding on a worker avoids).
 //
 //   bench_catalogue_load [--movies N] [--runs N]
+#include "../common/stall_meter.h"
 #include "common/demo_panel_process.h"
 #include "common/test_env.h"
 #include "2_data/api/auth_api.h"
@@ -21,47 +22,6 @@
 #include <cstdio>
 
 namespace {
-
-// The longest time the UI thread's event loop went without serving a 1 ms timer.
-class StallMeter
-{
-public:
-    StallMeter()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
-    }
-
-    void start()
-    {
-        m_longestNs = 0;
-        m_clock.start();
-        m_lastNs = m_clock.nsecsElapsed();
-        m_timer.start();
-    }
-
-    // In milliseconds; the gap up to now counts too, in case the loop was blocked at the end.
-    double stop()
-    {
-        tick();
-        m_timer.stop();
-        return double(m_longestNs) / 1e6;
-    }
-
-private:
-    void tick()
-    {
-        const qint64 now = m_clock.nsecsElapsed();
-        m_longestNs = std::max(m_longestNs, now - m_lastNs);
-        m_lastNs = now;
-    }
-
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_lastNs{0};
-    qint64 m_longestNs{0};
-};
 
 double msSince(const QElapsedTimer &clock)
 {

@@ -55,6 +55,17 @@ bool serveHostileReply(Panel &panel, httplib::Server &server, httplib::Response 
         });
         return true;
     }
+    if (panel.hasFault(fault::truncatedReply)) {
+        // Announces a whole JSON object and closes the connection half-way through it.
+        static const std::string whole = "{\"user_info\":{\"auth\":1,\"status\":\"Active\"},\"server_info\":{}}";
+        response.set_content_provider(whole.size(), "application/json; charset=utf-8",
+                                      [](size_t offset, size_t, httplib::DataSink &sink) {
+            if (offset == 0)
+                sink.write(whole.data(), whole.size() / 2);
+            return false;
+        });
+        return true;
+    }
     return false;
 }
 

@@ -42,6 +42,7 @@ inline constexpr const char *slowPlaylist = "slow-playlist";   // playlists answ
 inline constexpr const char *endlessReply = "endless-reply"; // a body that never ends
 inline constexpr const char *stalledReply = "stalled-reply"; // never a header (for two minutes)
 inline constexpr const char *trickleReply = "trickle-reply"; // one byte a second (for two minutes)
+inline constexpr const char *truncatedReply = "truncated-reply"; // half the announced length, then closed
 // Catalogue and guide actions (categories, stream lists, details, guides):
 inline constexpr const char *catalogueHtml = "catalogue-html";     // an HTML page with status 200
 inline constexpr const char *listAsObject = "list-as-object";      // lists and guides as an error object
