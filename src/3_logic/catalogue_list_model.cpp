@@ -65,7 +65,42 @@ QVariant field(const ChannelSerie &c, int role)
     }
 }
 
+QVariant field(std::monostate, int)
+{
+    return {};
+}
+
 } // namespace
+
+QVariant CatalogueItem::data(int role) const
+{
+    return std::visit([role](const auto &item) { return field(item, role); }, m_value);
+}
+
+QString CatalogueItem::name() const
+{
+    return data(CatalogueListModel::NameRole).toString();
+}
+QString CatalogueItem::itemId() const
+{
+    return data(CatalogueListModel::IdRole).toString();
+}
+QString CatalogueItem::icon() const
+{
+    return data(CatalogueListModel::IconRole).toString();
+}
+QString CatalogueItem::categoryId() const
+{
+    return data(CatalogueListModel::CategoryIdRole).toString();
+}
+QString CatalogueItem::rating() const
+{
+    return data(CatalogueListModel::RatingRole).toString();
+}
+QVariant CatalogueItem::num() const
+{
+    return data(CatalogueListModel::NumRole);
+}
 
 CatalogueListModel::CatalogueListModel(QObject *parent) : QAbstractListModel(parent) {}
 
@@ -106,9 +141,9 @@ QHash<int, QByteArray> CatalogueListModel::roleNames() const
             {CategoryIdRole, "categoryId"}, {RatingRole, "rating"}, {NumRole, "num"}};
 }
 
-QVariantMap CatalogueListModel::get(int row) const
+CatalogueItem CatalogueListModel::get(int row) const
 {
     if (row < 0 || row >= count())
         return {};
-    return std::visit([row](const auto &list) { return list.at(row).toJson().toVariantMap(); }, m_rows);
+    return std::visit([row](const auto &list) { return CatalogueItem(list.at(row)); }, m_rows);
 }

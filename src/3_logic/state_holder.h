@@ -10,9 +10,12 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <string_view>
+#include <utility>
 #include <variant>
 
-// What QML sees of every state holder: the current state's name and one signal per emission.
+// What QML sees of every state holder: one signal per emission and the current state's name
+// (for logs and debugging; screens compare the holder's `status` enum, see below).
 // Concrete holders add their payload as properties that read the current state.
 class StateHolderBase : public QObject
 {
@@ -26,6 +29,54 @@ Q_SIGNALS:
     // Every emission, even one that repeats the previous kind of state.
     void stateEmitted();
 };
+
+// The states as a Q_ENUM for QML. Each holder declares an enum class whose enumerators are its
+// state names in the order of its variant, and reads it with statusAs():
+//   Q_PROPERTY(Status status READ status NOTIFY stateEmitted)
+//   enum class Status { AuthInitial, AuthLoading, ... };
+//   Q_ENUM(Status)
+//   Status status() const { return statusAs<Status>(); }
+// statusAs() refuses to compile when an enumerator is missing, extra, misspelt or out of order.
+namespace state_enum {
+
+template<auto Value>
+constexpr std::string_view spelling()
+{
+    return __PRETTY_FUNCTION__;
+}
+
+// The enumerator's name as the compiler spells the template argument ("Value = Ns::E::Name;"
+// or "Value = Ns::E::Name]"), or empty when no enumerator has that value ("Value = (Ns::E)5").
+template<auto Value>
+constexpr std::string_view enumeratorName()
+{
+    std::string_view text = spelling<Value>();
+    const std::size_t start = text.find("Value = ");
+    if (start == std::string_view::npos)
+        return {};
+    text.remove_prefix(start + 8);
+    text = text.substr(0, text.find_first_of(";]"));
+    if (text.empty() || text.front() == '(')
+        return {};
+    const std::size_t scope = text.rfind("::");
+    return scope == std::string_view::npos ? text : text.substr(scope + 2);
+}
+
+template<typename Enum, typename Variant, std::size_t... I>
+constexpr bool namesStates(std::index_sequence<I...>)
+{
+    return ((enumeratorName<Enum(I)>() == std::string_view(std::variant_alternative_t<I, Variant>::name)) && ...)
+        && enumeratorName<Enum(sizeof...(I))>().empty();
+}
+
+// True when Enum's enumerators are exactly the names of Variant's states, in order.
+template<typename Enum, typename Variant>
+constexpr bool namesStates()
+{
+    return namesStates<Enum, Variant>(std::make_index_sequence<std::variant_size_v<Variant>>());
+}
+
+} // namespace state_enum
 
 // The one state-holder mechanism: a current state (a variant of plain state structs, each with
 // a static `name`), and `emitState` that stores it and hands it to every subscriber in emission
@@ -45,6 +96,15 @@ public:
     const S *stateAs() const
     {
         return std::get_if<S>(&m_state);
+    }
+
+    // The current state as the holder's enum (see state_enum above).
+    template<typename Enum>
+    Enum statusAs() const
+    {
+        static_assert(state_enum::namesStates<Enum, State>(),
+                      "the status enum must name the holder's states in the order of its variant");
+        return Enum(m_state.index());
     }
 
     QString stateName() const override
@@ -92,6 +152,17 @@ private:
 
 template<typename... States>
 using StateHolder = StateHolderOf<StateHolderBase, States...>;
+
+// A holder's class head names its QML-visible base first and the template second:
+//   class AuthBloc : public TESSEL_STATE_HOLDER(StateHolderBase, StateHolder<AuthInitial, ...>)
+// moc writes the base it reads into the type description the QML tools use, and they know only
+// classes moc has seen; shown the template, qmllint loses every inherited member (stateEmitted,
+// stateName). The template adds no meta-object of its own, so the two chains agree at run time.
+#ifdef Q_MOC_RUN
+#define TESSEL_STATE_HOLDER(QmlBase, ...) QmlBase
+#else
+#define TESSEL_STATE_HOLDER(QmlBase, ...) __VA_ARGS__
+#endif
 
 // A wait that lasts at least `duration` (coarse timers may fire early).
 inline QCoro::Task<> waitAtLeast(std::chrono::milliseconds duration)

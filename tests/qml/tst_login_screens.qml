@@ -47,7 +47,7 @@ TestCase {
 
     function cleanup() {
         // A login still running would land on the next test's screen.
-        tryVerify(function() { return AppRoot.authBloc.stateName !== "AuthLoading" }, 10000)
+        tryVerify(function() { return AppRoot.authBloc.status !== AuthBloc.AuthLoading }, 10000)
     }
 
     // Xtream form ---------------------------------------------------------------------------
@@ -115,7 +115,7 @@ TestCase {
         mouseClick(item("loginButton"))
         compare(item("userField").errorText, "Required")
         compare(item("passwordField").errorText, "")
-        compare(AppRoot.authBloc.stateName === "AuthLoading", false)
+        compare(AppRoot.authBloc.status === AuthBloc.AuthLoading, false)
         compare(TestSupport.panelRequests(true).length, 0)
     }
 
@@ -201,7 +201,7 @@ TestCase {
         mouseClick(item("loadButton"))
         compare(item("urlField").errorText, data.message)
         // Only a valid address is sent (and then fails here: there is no such host).
-        compare(AppRoot.authBloc.stateName === "AuthLoading" || AppRoot.authBloc.stateName === "AuthFailed"
+        compare(AppRoot.authBloc.status === AuthBloc.AuthLoading || AppRoot.authBloc.status === AuthBloc.AuthFailed
                 && data.message === "", data.message === "")
     }
 
@@ -249,7 +249,7 @@ TestCase {
         item("serverField").text = TestSupport.panelUrl
         item("loginButton").forceActiveFocus()
         keyClick(Qt.Key_Return)
-        compare(AppRoot.authBloc.stateName === "AuthLoading", false)
+        compare(AppRoot.authBloc.status === AuthBloc.AuthLoading, false)
         compare(MessageBars.shown, false)
         compare(TestSupport.panelRequests(true).length, 0)
     }

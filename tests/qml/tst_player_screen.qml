@@ -70,7 +70,7 @@ TestCase {
         Router.clearAndPushNamed("/favorites")
         tryCompare(stack(), "depth", 1)
         AppRoot.channelsBloc.getChannels(undefined, ChannelsBloc.Live)
-        tryCompare(AppRoot.channelsBloc, "stateName", "ChannelsSuccess", 20000)
+        tryCompare(AppRoot.channelsBloc, "status", ChannelsBloc.ChannelsSuccess, 20000)
         const list = []
         for (let i = 0; i < AppRoot.channelsBloc.channels.count; ++i)
             list.push(AppRoot.channelsBloc.channels.get(i))
@@ -157,7 +157,7 @@ TestCase {
 
     function test_liveArrowsDoNotSeek() {
         const channel = liveChannels[0]
-        const screen = openPlayer({ url: PlayerControls.zapAddress(channel), title: channel.name, isLive: true })
+        const screen = openPlayer({ url: PlayerControls.zapAddress(channel.itemId), title: channel.name, isLive: true })
         tryVerify(function() { return screen._player.playing }, 60000)
         verify(!part("progressRow").visible)
         verify(part("liveTag").visible)
@@ -288,7 +288,7 @@ TestCase {
     }
 
     function test_sharedEngineOutlivesScreen() {
-        previewEngine.open(PlayerControls.zapAddress(liveChannels[0]))
+        previewEngine.open(PlayerControls.zapAddress(liveChannels[0].itemId))
         tryVerify(function() { return previewEngine.playing }, 60000)
         const screen = openPlayer({ url: "ignored", title: "Preview", isLive: true, sharedEngine: previewEngine })
         verify(screen._player === previewEngine)
@@ -324,14 +324,14 @@ TestCase {
         const first = liveChannels[0]
         const states = createTemporaryObject(spyComponent, testCase,
                                              { target: AppRoot.channelsBloc, signalName: "stateEmitted" })
-        const screen = openPlayer({ url: PlayerControls.zapAddress(first), title: first.name, isLive: true,
+        const screen = openPlayer({ url: PlayerControls.zapAddress(first.itemId), title: first.name, isLive: true,
                                     channel: first })
         // The side list asks for the channel's category after the first frame.
-        tryVerify(function() { return states.count >= 2 && AppRoot.channelsBloc.stateName === "ChannelsSuccess" }, 20000)
+        tryVerify(function() { return states.count >= 2 && AppRoot.channelsBloc.status === ChannelsBloc.ChannelsSuccess }, 20000)
         const bloc = AppRoot.channelsBloc
         verify(bloc.channels.count > 1 && bloc.channels.count < liveChannels.length)
         for (let i = 0; i < bloc.channels.count; ++i)
-            compare(bloc.channels.get(i).category_id, first.category_id)
+            compare(bloc.channels.get(i).categoryId, first.categoryId)
         const list = part("sideChannelList")
         verify(!list.visible)
         part("channelListButton").activated()
@@ -360,7 +360,7 @@ TestCase {
         tryVerify(function() {
             return TestSupport.panelRequests().some(function(line) {
                 // The panel masks the password in its log; the demo user name is the same word.
-                return line.indexOf("/***/***/" + next.stream_id + ".m3u8") === 0
+                return line.indexOf("/***/***/" + next.itemId + ".m3u8") === 0
             })
         }, 10000, "the new stream was opened")
         tryVerify(function() { return rows.itemAtIndex(target).current })
@@ -368,7 +368,7 @@ TestCase {
         verify(list.visible)
 
         // A channel without a name is "Live TV"; one without a stream id changes nothing.
-        screen._onChannelSelected({ stream_id: liveChannels[2].stream_id })
+        screen._onChannelSelected({ itemId: liveChannels[2].itemId })
         compare(findChild(screen, "titleText").text, "Live TV")
         screen._onChannelSelected({ name: "Nowhere" })
         compare(findChild(screen, "titleText").text, "Live TV")

@@ -32,7 +32,7 @@ TestCase {
     function open() {
         Router.clearAndPushNamed("/profiles")
         tryVerify(function() { return current() && current().routeName === "/profiles" && !stack().busy }, 5000)
-        tryCompare(AppRoot.authBloc, "stateName", "AuthProfilesLoaded")
+        tryCompare(AppRoot.authBloc, "status", AuthBloc.AuthProfilesLoaded)
         return current()
     }
     function cards() {
@@ -135,7 +135,7 @@ TestCase {
         verify(TestSupport.loginDemo("ann", "pw"))
         Router.clearAndPushNamed("/intro")
         Router.pushNamed("/profiles")
-        tryCompare(AppRoot.authBloc, "stateName", "AuthProfilesLoaded")
+        tryCompare(AppRoot.authBloc, "status", AuthBloc.AuthProfilesLoaded)
         tryVerify(function() { return current().routeName === "/profiles" && cards().length === 2 })
         cards()[0].forceActiveFocus()
         keyClick(Qt.Key_Select)

@@ -10,7 +10,7 @@ TestCase {
     name: "StateHolders"
 
     property int emissions: 0
-    readonly property string authState: AppRoot.authBloc.stateName
+    readonly property int authStatus: AppRoot.authBloc.status
 
     Connections {
         target: AppRoot.authBloc
@@ -24,28 +24,29 @@ TestCase {
 
     function test_bindingAndListenerFollowEmissions() {
         AppRoot.authBloc.getUser()
-        tryCompare(testCase, "authState", "AuthFailed")
+        tryCompare(testCase, "authStatus", AuthBloc.AuthFailed)
         compare(AppRoot.authBloc.message, "User not found")
         compare(emissions, 1)
         // The same kind of state again still reaches the listener.
         AppRoot.authBloc.getUser()
         tryCompare(testCase, "emissions", 2)
-        compare(authState, "AuthFailed")
+        compare(authStatus, AuthBloc.AuthFailed)
     }
 
     function test_oneInstancePerHolder() {
         verify(AppRoot.authBloc === AppRoot.authBloc)
         verify(AppRoot.channelsBloc !== null)
-        verify(AppRoot.liveCatyBloc.stateName.startsWith("LiveCaty"))
+        verify([LiveCatyBloc.LiveCatyInitial, LiveCatyBloc.LiveCatyLoading, LiveCatyBloc.LiveCatySuccess,
+                LiveCatyBloc.LiveCatyFailed].includes(AppRoot.liveCatyBloc.status))
     }
 
     function test_listModelFromLoader() {
         verify(TestSupport.loginDemo())
         AppRoot.liveCatyBloc.load()
-        tryCompare(AppRoot.liveCatyBloc, "stateName", "LiveCatySuccess", 10000)
+        tryCompare(AppRoot.liveCatyBloc, "status", LiveCatyBloc.LiveCatySuccess, 10000)
         verify(AppRoot.liveCatyBloc.categories.count > 0)
         AppRoot.channelsBloc.getChannels(undefined, ChannelsBloc.Live)
-        tryCompare(AppRoot.channelsBloc, "stateName", "ChannelsSuccess", 10000)
+        tryCompare(AppRoot.channelsBloc, "status", ChannelsBloc.ChannelsSuccess, 10000)
         compare(AppRoot.channelsBloc.catalogue, ChannelsBloc.Live)
         verify(AppRoot.channelsBloc.channels.count > 0)
     }

@@ -5,6 +5,7 @@
 #include "2_data/store/key_value_store.h"
 #include "2_data/store/locale_api.h"
 
+#include <QAbstractItemModelTester>
 #include <QtTest>
 
 class TestAuthBloc : public QObject
@@ -19,6 +20,7 @@ private Q_SLOTS:
     void loginThenLogoutKeepsProfiles();
     void switchSendsNoRequest();
     void deletingCurrentProfileLogsOut();
+    void profilesModelShowsLoadedProfiles();
     void twoLoginsAtOnceBothRun();
 
 private:
@@ -41,6 +43,7 @@ void TestAuthBloc::init()
     m_env = std::make_unique<TestEnvironment>();
     m_bloc = std::make_unique<AuthBloc>(m_api);
     QCOMPARE(m_bloc->stateName(), QStringLiteral("AuthInitial"));
+    QCOMPARE(m_bloc->status(), AuthBloc::Status::AuthInitial);
 }
 
 void TestAuthBloc::cleanup()
@@ -79,7 +82,9 @@ void TestAuthBloc::loginThenLogoutKeepsProfiles()
     m_bloc->add(AuthLogin{"demo", "demo", m_panel->baseUrl()});
     QTRY_COMPARE_WITH_TIMEOUT(recorder.names(), (QStringList{"AuthLoading", "AuthSuccess"}), 10000);
     QCOMPARE(recorder.last<AuthSuccess>().user.username(), QStringLiteral("demo"));
-    QCOMPARE(m_bloc->user().value("id").toString(), recorder.last<AuthSuccess>().user.id());
+    // What QML reads: the enum through the meta-object, no profiles outside AuthProfilesLoaded.
+    QCOMPARE(m_bloc->property("status").value<AuthBloc::Status>(), AuthBloc::Status::AuthSuccess);
+    QCOMPARE(m_bloc->profiles()->count(), 0);
 
     m_bloc->add(AuthLogout{});
     QTRY_COMPARE(recorder.names().last(), QStringLiteral("AuthInitial"));
@@ -88,7 +93,8 @@ void TestAuthBloc::loginThenLogoutKeepsProfiles()
     const auto &loaded = recorder.last<AuthProfilesLoaded>();
     QCOMPARE(loaded.profiles.size(), 1);
     QVERIFY(!loaded.currentUser);
-    QCOMPARE(m_bloc->profiles().size(), 1);
+    QCOMPARE(m_bloc->status(), AuthBloc::Status::AuthProfilesLoaded);
+    QCOMPARE(m_bloc->profiles()->count(), 1);
 }
 
 void TestAuthBloc::switchSendsNoRequest()
@@ -115,13 +121,49 @@ void TestAuthBloc::deletingCurrentProfileLogsOut()
     QVERIFY(ann && demo);
 
     StateRecorder recorder(*m_bloc);
-    // Through the QML entry point, with the account in its JSON form.
-    m_bloc->deleteProfile(demo->toJson().toVariantMap());
+    m_bloc->add(AuthLoadProfiles{});
+    QTRY_COMPARE(recorder.names(), QStringList{"AuthProfilesLoaded"});
+    recorder.clear();
+    // Through the QML entry point: the profile's row. Out of range sends nothing.
+    m_bloc->deleteProfile(2);
+    m_bloc->deleteProfile(1);
     QTRY_COMPARE(recorder.names(), QStringList{"AuthProfilesLoaded"});
     const auto &loaded = recorder.last<AuthProfilesLoaded>();
     QCOMPARE(loaded.profiles, QList<UserModel>{*ann});
     QVERIFY(!loaded.currentUser);
     QVERIFY(!locale().hasKey(QStringLiteral("user")));
+}
+
+void TestAuthBloc::profilesModelShowsLoadedProfiles()
+{
+    QAbstractItemModelTester tester(m_bloc->profiles(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const auto m3u = QCoro::waitFor(m_api.loginM3u("Living room", m_panel->baseUrl() + "/playlist.m3u"));
+    const auto ann = QCoro::waitFor(m_api.login("ann", "pw", m_panel->baseUrl()));
+    QVERIFY(m3u && ann);
+
+    StateRecorder recorder(*m_bloc);
+    m_bloc->add(AuthLoadProfiles{});
+    QTRY_COMPARE(recorder.names(), QStringList{"AuthProfilesLoaded"});
+    ProfileListModel &model = *m_bloc->profiles();
+    const QHash<int, QByteArray> roles = model.roleNames();
+    const auto row = [&](int r) {
+        QStringList values;
+        for (int role : {ProfileListModel::NameRole, ProfileListModel::SubtitleRole, ProfileListModel::ActiveRole})
+            values << roles.value(role) + "=" + model.data(model.index(r), role).toString();
+        return values.join(' ');
+    };
+    QCOMPARE(model.count(), 2);
+    QCOMPARE(row(0), QStringLiteral("name=Living room subtitle=M3U Playlist active=false"));
+    QCOMPARE(row(1), QStringLiteral("name=ann subtitle=demo.tessel.local active=true"));
+
+    // A switch goes through AuthLoading: the list empties, then the new current one is active.
+    m_bloc->switchProfile(0);
+    QTRY_COMPARE(recorder.names().last(), QStringLiteral("AuthSuccess"));
+    QCOMPARE(model.count(), 0);
+    m_bloc->loadProfiles();
+    QTRY_COMPARE(model.count(), 2);
+    QCOMPARE(row(0), QStringLiteral("name=Living room subtitle=M3U Playlist active=true"));
+    QCOMPARE(model.data(model.index(1), ProfileListModel::ActiveRole), QVariant(false));
 }
 
 void TestAuthBloc::twoLoginsAtOnceBothRun()

@@ -9,6 +9,7 @@
 #include "2_data/store/locale_api.h"
 #include "2_data/store/recent_locale.h"
 
+#include <QAbstractItemModelTester>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QtTest>
@@ -127,10 +128,12 @@ void TestFavoritesRecents::favoritesCubitFollowsCurrentAccount()
     TestEnvironment env;
     FavoritesCubit cubit;
     StateRecorder states(cubit);
+    QAbstractItemModelTester tester(cubit.live(), QAbstractItemModelTester::FailureReportingMode::QtTest);
 
     // No account: loading, then failed; changes do nothing at all.
     QCoro::waitFor(cubit.initialData());
     QCOMPARE(states.names(), (QStringList{"FavoritesLoading", "FavoritesFailed"}));
+    QCOMPARE(cubit.status(), FavoritesCubit::Status::FavoritesFailed);
     QCoro::waitFor(cubit.addMovie(movie("1", "M")));
     QCOMPARE(states.names().size(), 2);
     QCOMPARE(favoritesLocale().keys(), QStringList{});
@@ -142,6 +145,17 @@ void TestFavoritesRecents::favoritesCubitFollowsCurrentAccount()
     QCOMPARE(ids(states.last<FavoritesSuccess>().live), QStringList{"5"});
     QVERIFY(cubit.isLiveFavorite("5"));
     QCOMPARE(cubit.live()->count(), 1);
+
+    // From QML: a row of a list, whole; a row of another kind is not a live channel.
+    cubit.addLiveItem(CatalogueItem(live(7)));
+    QTRY_COMPARE(cubit.live()->count(), 2);
+    QCOMPARE(cubit.live()->get(1).itemId(), QStringLiteral("7"));
+    QCOMPARE(*cubit.live()->get(1).as<ChannelLive>(), live(7));
+    const qsizetype emitted = states.names().size();
+    cubit.addLiveItem(CatalogueItem(movie("6", "Not live")));
+    QCoro::waitFor(cubit.initialData());
+    QCOMPARE(states.names().size(), emitted + 2);
+    QCOMPARE(ids(states.last<FavoritesSuccess>().live), (QStringList{"5", "7"}));
 
     // Another account sees its own, empty lists.
     QCoro::waitFor(LocaleApi::saveUser(account("bob")));
@@ -163,6 +177,10 @@ void TestFavoritesRecents::recentCubitMovesReplayedChannelFirst()
     QCoro::waitFor(cubit.addLive(live(1)));
     QTRY_COMPARE(states.names().last(), QStringLiteral("RecentChannelsSuccess"));
     QTRY_COMPARE(ids(states.last<RecentChannelsSuccess>().channels), (QStringList{"1", "2"}));
+    QCOMPARE(cubit.status(), RecentChannelsCubit::Status::RecentChannelsSuccess);
+    // From QML: the row of a list.
+    cubit.addLiveItem(CatalogueItem(live(2)));
+    QTRY_COMPARE(ids(states.last<RecentChannelsSuccess>().channels), (QStringList{"2", "1"}));
 }
 
 void TestFavoritesRecents::watchingKeepsOneEntryPerStream()

@@ -6,6 +6,7 @@
 #include "3_logic/blocs/epg_bloc.h"
 #include "2_data/api/auth_api.h"
 
+#include <QAbstractItemModelTester>
 #include <QtTest>
 
 class TestLoaders : public QObject
@@ -61,6 +62,9 @@ void TestLoaders::categoriesSucceed()
     QTRY_COMPARE(liveStates.names(), (QStringList{"LiveCatyLoading", "LiveCatySuccess"}));
     QTRY_COMPARE(movieStates.names(), (QStringList{"MovieCatyLoading", "MovieCatySuccess"}));
     QTRY_COMPARE(seriesStates.names(), (QStringList{"SeriesCatyLoading", "SeriesCatySuccess"}));
+    QCOMPARE(live.status(), LiveCatyBloc::Status::LiveCatySuccess);
+    QCOMPARE(movies.status(), MovieCatyBloc::Status::MovieCatySuccess);
+    QCOMPARE(series.property("status").value<SeriesCatyBloc::Status>(), SeriesCatyBloc::Status::SeriesCatySuccess);
     QVERIFY(!liveStates.last<LiveCatySuccess>().categories.isEmpty());
     QCOMPARE(live.categories()->count(), liveStates.last<LiveCatySuccess>().categories.size());
 }
@@ -74,6 +78,7 @@ void TestLoaders::categoryFailures()
     QTRY_COMPARE(liveStates.names(), (QStringList{"LiveCatyLoading", "LiveCatyFailed"}));
     QCOMPARE(liveStates.last<LiveCatyFailed>().message, QStringLiteral("No categories found"));
     QCOMPARE(live.message(), QStringLiteral("No categories found"));
+    QCOMPARE(live.status(), LiveCatyBloc::Status::LiveCatyFailed);
 
     // Any failure of the movie request: a failure state without a message.
     m_panel->setFault("catalogue-html");
@@ -88,16 +93,39 @@ void TestLoaders::channelsOfEachCatalogue()
 {
     ChannelsBloc bloc(m_api);
     StateRecorder states(bloc);
+    CatalogueListModel &model = *bloc.channels();
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     const std::array<TypeCategory, 3> catalogues{TypeCategory::live, TypeCategory::movies, TypeCategory::series};
     for (TypeCategory catalogue : catalogues) {
         states.clear();
         bloc.add(GetChannels{std::nullopt, catalogue});
         QTRY_COMPARE(states.names(), (QStringList{"ChannelsLoading", "ChannelsSuccess"}));
+        QCOMPARE(bloc.status(), ChannelsBloc::Status::ChannelsSuccess);
         const auto &success = states.last<ChannelsSuccess>();
         QCOMPARE(success.catalogue, catalogue);
-        QVERIFY(bloc.channels()->count() > 0);
+        QVERIFY(model.count() > 0);
         QCOMPARE(bloc.catalogue(), int(catalogue));
+
+        // A row handed on (get) reads like the row itself: each role name is a property of the
+        // item with the same value.
+        const int last = model.count() - 1;
+        const CatalogueItem item = model.get(last);
+        QVERIFY(item.isValid());
+        const QHash<int, QByteArray> roles = model.roleNames();
+        for (auto role = roles.begin(); role != roles.end(); ++role) {
+            const int index = CatalogueItem::staticMetaObject.indexOfProperty(role.value());
+            QVERIFY2(index >= 0, role.value());
+            QCOMPARE(CatalogueItem::staticMetaObject.property(index).readOnGadget(&item).toString(),
+                     model.data(model.index(last), role.key()).toString());
+        }
+        QVERIFY(!item.itemId().isEmpty());
+        QVERIFY(!item.name().isEmpty());
     }
+    // The item keeps the decoded value for C++ receivers; its id is the series id here.
+    const CatalogueItem series = model.get(0);
+    QVERIFY(series.as<ChannelSerie>() && !series.as<ChannelLive>());
+    QCOMPARE(series.itemId(), *series.as<ChannelSerie>()->seriesId);
+    QVERIFY(!model.get(model.count()).isValid());
     QVERIFY(std::holds_alternative<QList<ChannelSerie>>(states.last<ChannelsSuccess>().channels));
 }
 

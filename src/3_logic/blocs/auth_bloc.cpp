@@ -3,27 +3,18 @@
 #include "1_foundation/app_error.h"
 #include "2_data/store/locale_api.h"
 
-#include <QJsonObject>
-
 using namespace std::chrono_literals;
 
-namespace {
-
-QVariantMap accountMap(const UserModel &user)
+AuthBloc::AuthBloc(AuthApi &api, QObject *parent) : StateHolderOf(AuthInitial{}, parent), m_api(api)
 {
-    QVariantMap map = user.toJson().toVariantMap();
-    map.insert(QStringLiteral("id"), user.id());
-    return map;
+    // Subscribers run before stateEmitted, so QML finds the list of the state it is told about.
+    subscribe([this](const State &state) {
+        if (const auto *loaded = std::get_if<AuthProfilesLoaded>(&state))
+            m_profiles.setProfiles(loaded->profiles, loaded->currentUser);
+        else
+            m_profiles.setProfiles({}, std::nullopt);
+    });
 }
-
-UserModel accountFromMap(const QVariantMap &map)
-{
-    return UserModel::fromJson(QJsonObject::fromVariantMap(map), QString());
-}
-
-} // namespace
-
-AuthBloc::AuthBloc(AuthApi &api, QObject *parent) : StateHolderOf(AuthInitial{}, parent), m_api(api) {}
 
 void AuthBloc::add(AuthEvent event)
 {
@@ -41,22 +32,16 @@ void AuthBloc::add(AuthEvent event)
         event);
 }
 
-void AuthBloc::switchProfile(const QVariantMap &user)
+void AuthBloc::switchProfile(int row)
 {
-    try {
-        add(AuthSwitchProfile{accountFromMap(user)});
-    } catch (...) {
-        emitState(AuthFailed{QStringLiteral("Failed to switch profile")});
-    }
+    if (std::optional<UserModel> user = m_profiles.account(row))
+        add(AuthSwitchProfile{std::move(*user)});
 }
 
-void AuthBloc::deleteProfile(const QVariantMap &user)
+void AuthBloc::deleteProfile(int row)
 {
-    try {
-        add(AuthDeleteProfile{accountFromMap(user)});
-    } catch (...) {
-        add(AuthLoadProfiles{});
-    }
+    if (std::optional<UserModel> user = m_profiles.account(row))
+        add(AuthDeleteProfile{std::move(*user)});
 }
 
 QCoro::Task<> AuthBloc::onGetUser()
@@ -161,22 +146,4 @@ QString AuthBloc::message() const
 {
     const auto *failed = stateAs<AuthFailed>();
     return failed ? failed->message : QString();
-}
-
-QVariantMap AuthBloc::user() const
-{
-    if (const auto *success = stateAs<AuthSuccess>())
-        return accountMap(success->user);
-    if (const auto *loaded = stateAs<AuthProfilesLoaded>(); loaded && loaded->currentUser)
-        return accountMap(*loaded->currentUser);
-    return {};
-}
-
-QVariantList AuthBloc::profiles() const
-{
-    QVariantList list;
-    if (const auto *loaded = stateAs<AuthProfilesLoaded>())
-        for (const UserModel &user : loaded->profiles)
-            list << accountMap(user);
-    return list;
 }

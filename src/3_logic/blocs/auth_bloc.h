@@ -1,11 +1,10 @@
 #pragma once
+#include "3_logic/profile_list_model.h"
 #include "3_logic/state_holder.h"
 #include "2_data/api/auth_api.h"
 
 #include <QList>
 #include <QQmlEngine>
-#include <QVariantList>
-#include <QVariantMap>
 
 #include <optional>
 
@@ -33,21 +32,27 @@ struct AuthProfilesLoaded
 };
 
 // The logged-in account: login, logout, and the saved profiles.
-class AuthBloc : public StateHolder<AuthInitial, AuthLoading, AuthSuccess, AuthFailed, AuthProfilesLoaded>
+class AuthBloc
+    : public TESSEL_STATE_HOLDER(StateHolderBase,
+                                 StateHolder<AuthInitial, AuthLoading, AuthSuccess, AuthFailed, AuthProfilesLoaded>)
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The one AuthBloc lives in the application root")
+    Q_PROPERTY(Status status READ status NOTIFY stateEmitted)
     Q_PROPERTY(QString message READ message NOTIFY stateEmitted)
-    Q_PROPERTY(QVariantMap user READ user NOTIFY stateEmitted)
-    Q_PROPERTY(QVariantList profiles READ profiles NOTIFY stateEmitted)
+    // The saved accounts while the state is AuthProfilesLoaded, empty otherwise.
+    Q_PROPERTY(ProfileListModel *profiles READ profiles CONSTANT)
 public:
+    enum class Status { AuthInitial, AuthLoading, AuthSuccess, AuthFailed, AuthProfilesLoaded };
+    Q_ENUM(Status)
+
     explicit AuthBloc(AuthApi &api, QObject *parent = nullptr);
 
     // Starts the event's handler at once; handlers are not serialised.
     void add(AuthEvent event);
 
-    // QML's way to add events. Accounts travel to QML as their JSON form.
+    // QML's way to add events. Profiles are named by their row in `profiles`.
     Q_INVOKABLE void getUser() { add(AuthGetUser{}); }
     Q_INVOKABLE void login(const QString &username, const QString &password, const QString &serverUrl)
     {
@@ -56,12 +61,12 @@ public:
     Q_INVOKABLE void loginM3u(const QString &name, const QString &url) { add(AuthLoginM3u{name, url}); }
     Q_INVOKABLE void logout() { add(AuthLogout{}); }
     Q_INVOKABLE void loadProfiles() { add(AuthLoadProfiles{}); }
-    Q_INVOKABLE void switchProfile(const QVariantMap &user);
-    Q_INVOKABLE void deleteProfile(const QVariantMap &user);
+    Q_INVOKABLE void switchProfile(int row);
+    Q_INVOKABLE void deleteProfile(int row);
 
+    Status status() const { return statusAs<Status>(); }
     QString message() const;
-    QVariantMap user() const;
-    QVariantList profiles() const;
+    ProfileListModel *profiles() { return &m_profiles; }
 
 private:
     QCoro::Task<> onGetUser();
@@ -73,4 +78,5 @@ private:
     QCoro::Task<> onDeleteProfile(AuthDeleteProfile event);
 
     AuthApi &m_api;
+    ProfileListModel m_profiles;
 };

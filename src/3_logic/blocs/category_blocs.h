@@ -6,7 +6,7 @@
 
 #include <QQmlEngine>
 
-// What QML sees of the three category loaders.
+// What QML sees of the three category loaders; each adds its own `status` enum.
 class CategoryLoaderBase : public StateHolderBase
 {
     Q_OBJECT
@@ -97,12 +97,19 @@ private:
     QString m_action;
 };
 
-class LiveCatyBloc : public CategoryLoader<LiveCatyInitial, LiveCatyLoading, LiveCatySuccess, LiveCatyFailed>
+class LiveCatyBloc
+    : public TESSEL_STATE_HOLDER(CategoryLoaderBase,
+                                 CategoryLoader<LiveCatyInitial, LiveCatyLoading, LiveCatySuccess, LiveCatyFailed>)
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The one LiveCatyBloc lives in the application root")
+    Q_PROPERTY(Status status READ status NOTIFY stateEmitted)
 public:
+    enum class Status { LiveCatyInitial, LiveCatyLoading, LiveCatySuccess, LiveCatyFailed };
+    Q_ENUM(Status)
+    Status status() const { return statusAs<Status>(); }
+
     explicit LiveCatyBloc(IpTvApi &api, QObject *parent = nullptr)
         : CategoryLoader(api, QStringLiteral("get_live_categories"), parent)
     {
@@ -110,12 +117,19 @@ public:
     void add(GetLiveCategories) { load(); }
 };
 
-class MovieCatyBloc : public CategoryLoader<MovieCatyInitial, MovieCatyLoading, MovieCatySuccess, MovieCatyFailed>
+class MovieCatyBloc
+    : public TESSEL_STATE_HOLDER(CategoryLoaderBase,
+                                 CategoryLoader<MovieCatyInitial, MovieCatyLoading, MovieCatySuccess, MovieCatyFailed>)
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The one MovieCatyBloc lives in the application root")
+    Q_PROPERTY(Status status READ status NOTIFY stateEmitted)
 public:
+    enum class Status { MovieCatyInitial, MovieCatyLoading, MovieCatySuccess, MovieCatyFailed };
+    Q_ENUM(Status)
+    Status status() const { return statusAs<Status>(); }
+
     explicit MovieCatyBloc(IpTvApi &api, QObject *parent = nullptr)
         : CategoryLoader(api, QStringLiteral("get_vod_categories"), parent)
     {
@@ -124,12 +138,18 @@ public:
 };
 
 class SeriesCatyBloc
-    : public CategoryLoader<SeriesCatyInitial, SeriesCatyLoading, SeriesCatySuccess, SeriesCatyFailed>
+    : public TESSEL_STATE_HOLDER(CategoryLoaderBase,
+                                 CategoryLoader<SeriesCatyInitial, SeriesCatyLoading, SeriesCatySuccess, SeriesCatyFailed>)
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The one SeriesCatyBloc lives in the application root")
+    Q_PROPERTY(Status status READ status NOTIFY stateEmitted)
 public:
+    enum class Status { SeriesCatyInitial, SeriesCatyLoading, SeriesCatySuccess, SeriesCatyFailed };
+    Q_ENUM(Status)
+    Status status() const { return statusAs<Status>(); }
+
     explicit SeriesCatyBloc(IpTvApi &api, QObject *parent = nullptr)
         : CategoryLoader(api, QStringLiteral("get_series_categories"), parent)
     {

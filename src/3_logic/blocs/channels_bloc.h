@@ -24,15 +24,20 @@ struct ChannelsFailed { static constexpr const char *name = "ChannelsFailed"; QS
 
 // The streams of one category, for whichever browser asked last. Screens ignore a success whose
 // catalogue is not their own.
-class ChannelsBloc : public StateHolder<ChannelsInitial, ChannelsLoading, ChannelsSuccess, ChannelsFailed>
+class ChannelsBloc
+    : public TESSEL_STATE_HOLDER(StateHolderBase,
+                                 StateHolder<ChannelsInitial, ChannelsLoading, ChannelsSuccess, ChannelsFailed>)
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The one ChannelsBloc lives in the application root")
+    Q_PROPERTY(Status status READ status NOTIFY stateEmitted)
     Q_PROPERTY(CatalogueListModel *channels READ channels CONSTANT)
     Q_PROPERTY(int catalogue READ catalogue NOTIFY stateEmitted)
     Q_PROPERTY(QString message READ message NOTIFY stateEmitted)
 public:
+    enum class Status { ChannelsInitial, ChannelsLoading, ChannelsSuccess, ChannelsFailed };
+    Q_ENUM(Status)
     enum Catalogue { Live = int(TypeCategory::live), Movies = int(TypeCategory::movies), Series = int(TypeCategory::series) };
     Q_ENUM(Catalogue)
 
@@ -44,6 +49,7 @@ public:
 
     // The last successful list; screens check `catalogue` before drawing it.
     CatalogueListModel *channels() { return &m_channels; }
+    Status status() const { return statusAs<Status>(); }
     int catalogue() const;
     QString message() const;
 

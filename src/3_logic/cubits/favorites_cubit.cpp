@@ -3,7 +3,6 @@
 #include "2_data/store/favorite_locale.h"
 #include "2_data/store/locale_api.h"
 
-#include <QJsonObject>
 
 FavoritesCubit::FavoritesCubit(QObject *parent) : StateHolderOf(FavoritesInitial{}, parent) {}
 
@@ -77,17 +76,20 @@ QCoro::Task<> FavoritesCubit::clearSeries()
     return change([](QString id) { return FavoriteLocale::clearSeries(id); });
 }
 
-void FavoritesCubit::addLiveItem(const QVariantMap &channel)
+void FavoritesCubit::addLiveItem(const CatalogueItem &channel)
 {
-    addLive(ChannelLive::fromJson(QJsonObject::fromVariantMap(channel)));
+    if (const auto *live = channel.as<ChannelLive>())
+        addLive(*live);
 }
-void FavoritesCubit::addMovieItem(const QVariantMap &movie)
+void FavoritesCubit::addMovieItem(const CatalogueItem &movie)
 {
-    addMovie(ChannelMovie::fromJson(QJsonObject::fromVariantMap(movie)));
+    if (const auto *item = movie.as<ChannelMovie>())
+        addMovie(*item);
 }
-void FavoritesCubit::addSeriesItem(const QVariantMap &series)
+void FavoritesCubit::addSeriesItem(const CatalogueItem &series)
 {
-    addSeries(ChannelSerie::fromJson(QJsonObject::fromVariantMap(series)));
+    if (const auto *item = series.as<ChannelSerie>())
+        addSeries(*item);
 }
 
 namespace {

@@ -16,15 +16,21 @@ struct FavoritesSuccess
 struct FavoritesFailed { static constexpr const char *name = "FavoritesFailed"; };
 
 // The current account's favourites. Changes are stored first, then the lists reload.
-class FavoritesCubit : public StateHolder<FavoritesInitial, FavoritesLoading, FavoritesSuccess, FavoritesFailed>
+class FavoritesCubit
+    : public TESSEL_STATE_HOLDER(StateHolderBase,
+                                 StateHolder<FavoritesInitial, FavoritesLoading, FavoritesSuccess, FavoritesFailed>)
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The one FavoritesCubit lives in the application root")
+    Q_PROPERTY(Status status READ status NOTIFY stateEmitted)
     Q_PROPERTY(CatalogueListModel *live READ live CONSTANT)
     Q_PROPERTY(CatalogueListModel *movies READ movies CONSTANT)
     Q_PROPERTY(CatalogueListModel *series READ series CONSTANT)
 public:
+    enum class Status { FavoritesInitial, FavoritesLoading, FavoritesSuccess, FavoritesFailed };
+    Q_ENUM(Status)
+
     explicit FavoritesCubit(QObject *parent = nullptr);
 
     QCoro::Task<> initialData();
@@ -38,11 +44,12 @@ public:
     QCoro::Task<> clearMovies();
     QCoro::Task<> clearSeries();
 
-    // QML: items travel as their JSON form.
+    // QML: items are rows of a catalogue list (CatalogueListModel.get); one of another kind
+    // is ignored.
     Q_INVOKABLE void load() { initialData(); }
-    Q_INVOKABLE void addLiveItem(const QVariantMap &channel);
-    Q_INVOKABLE void addMovieItem(const QVariantMap &movie);
-    Q_INVOKABLE void addSeriesItem(const QVariantMap &series);
+    Q_INVOKABLE void addLiveItem(const CatalogueItem &channel);
+    Q_INVOKABLE void addMovieItem(const CatalogueItem &movie);
+    Q_INVOKABLE void addSeriesItem(const CatalogueItem &series);
     Q_INVOKABLE void removeLiveItem(const QString &streamId) { removeLive(streamId); }
     Q_INVOKABLE void removeMovieItem(const QString &streamId) { removeMovie(streamId); }
     Q_INVOKABLE void removeSeriesItem(const QString &seriesId) { removeSeries(seriesId); }
@@ -53,6 +60,7 @@ public:
     Q_INVOKABLE bool isMovieFavorite(const QString &streamId) const;
     Q_INVOKABLE bool isSeriesFavorite(const QString &seriesId) const;
 
+    Status status() const { return statusAs<Status>(); }
     CatalogueListModel *live() { return &m_live; }
     CatalogueListModel *movies() { return &m_movies; }
     CatalogueListModel *series() { return &m_series; }

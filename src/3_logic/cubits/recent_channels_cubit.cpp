@@ -3,7 +3,6 @@
 #include "2_data/store/locale_api.h"
 #include "2_data/store/recent_locale.h"
 
-#include <QJsonObject>
 
 RecentChannelsCubit::RecentChannelsCubit(QObject *parent) : StateHolderOf(RecentChannelsInitial{}, parent) {}
 
@@ -35,7 +34,8 @@ QCoro::Task<> RecentChannelsCubit::addLive(ChannelLive channel)
     initialData();
 }
 
-void RecentChannelsCubit::addLiveItem(const QVariantMap &channel)
+void RecentChannelsCubit::addLiveItem(const CatalogueItem &channel)
 {
-    addLive(ChannelLive::fromJson(QJsonObject::fromVariantMap(channel)));
+    if (const auto *live = channel.as<ChannelLive>())
+        addLive(*live);
 }

@@ -14,13 +14,19 @@ struct WatchingState
 };
 
 // The continue-watching record of movies and episodes played from their details screens.
-class WatchingCubit : public StateHolder<WatchingState>
+class WatchingCubit : public TESSEL_STATE_HOLDER(StateHolderBase, StateHolder<WatchingState>)
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The one WatchingCubit lives in the application root")
+    Q_PROPERTY(Status status READ status NOTIFY stateEmitted)
 public:
+    enum class Status { WatchingState };
+    Q_ENUM(Status)
+
     explicit WatchingCubit(QObject *parent = nullptr);
+
+    Status status() const { return statusAs<Status>(); }
 
     QCoro::Task<> addMovie(WatchingModel entry);
     QCoro::Task<> addSerie(WatchingModel entry);

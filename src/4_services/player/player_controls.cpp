@@ -107,12 +107,11 @@ QString PlayerControls::trackLabel(const QVariantMap &track, const QString &fall
     return title.isEmpty() ? fallback : title;
 }
 
-QString PlayerControls::zapAddress(const QVariantMap &channel)
+QString PlayerControls::zapAddress(const QString &streamId)
 {
     const std::optional<StreamAccount> account = StreamAccount::current();
     if (!account)
         return {};
-    const QString streamId = channel.value(QStringLiteral("stream_id")).toString();
     if (streamId.isEmpty())
         return {};
     return StreamUrls::live(*account, streamId).value_or(QString());

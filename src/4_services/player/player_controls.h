@@ -61,9 +61,9 @@ public:
     Q_INVOKABLE static int nextPictureMode(int index) { return (index + 1) % int(pictureModes().size()); }
     // The track's language, else its title, else `fallback` ("Subtitle", "Audio Track").
     Q_INVOKABLE static QString trackLabel(const QVariantMap &track, const QString &fallback);
-    // The live address of a channel of the side list for the current account and stream format;
-    // empty when there is no current account or the channel has no stream id.
-    Q_INVOKABLE static QString zapAddress(const QVariantMap &channel);
+    // The live address of a channel of the side list (its `itemId`) for the current account and
+    // stream format; empty when there is no current account or no stream id.
+    Q_INVOKABLE static QString zapAddress(const QString &streamId);
 
     static QStringList pictureModes();
     static int overlayHideMs() { return hideDelayMs; }

@@ -21,6 +21,13 @@ AppTheme::AppTheme()
     connect(ScreenSize::instance(), &ScreenSize::changed, this, &AppTheme::stylesChanged);
 }
 
+QColor AppTheme::alpha(const QColor &color, qreal alpha)
+{
+    QColor result = color;
+    result.setAlphaF(float(qBound(0.0, alpha, 1.0)));
+    return result;
+}
+
 QFont AppTheme::style(qreal size, QFont::Weight weight) const
 {
     QFont font(fontFamily());

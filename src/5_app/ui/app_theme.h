@@ -7,7 +7,8 @@
 
 // The application's one look: a dark, blue-accented theme readable on a TV at a distance.
 //
-// QML: colour roles (`AppTheme.background`, `.primary`, `.focus`, ...), the decoration values
+// QML: colour roles (`AppTheme.background`, `.primary`, `.focus`, ...) and their translucent
+// variants through `AppTheme.alpha(AppTheme.error, 0.8)` (no colour literals in QML), the decoration values
 // (`.cardRadius`, `.cardBorder` already at 30 %, `.inputBorder` at 50 %), the typefaces
 // (`.fontFamily` "Inter", `.iconFamily` "Material Icons": icons are written by ligature name,
 // e.g. Text { font.family: AppTheme.iconFamily; text: "arrow_back" }), and the text styles as
@@ -25,6 +26,7 @@ class AppTheme : public QObject
     Q_PROPERTY(QColor background MEMBER m_background CONSTANT)
     Q_PROPERTY(QColor backgroundTop MEMBER m_backgroundTop CONSTANT)
     Q_PROPERTY(QColor primary MEMBER m_primary CONSTANT)
+    Q_PROPERTY(QColor primaryDark MEMBER m_primaryDark CONSTANT)
     Q_PROPERTY(QColor focus MEMBER m_focus CONSTANT)
     Q_PROPERTY(QColor error MEMBER m_error CONSTANT)
     Q_PROPERTY(QColor surface MEMBER m_surface CONSTANT)
@@ -36,6 +38,17 @@ class AppTheme : public QObject
     Q_PROPERTY(QColor hint MEMBER m_hint CONSTANT)
     Q_PROPERTY(QColor text MEMBER m_text CONSTANT)
     Q_PROPERTY(QColor onPrimary MEMBER m_onPrimary CONSTANT)
+    // Content on a light (white) button.
+    Q_PROPERTY(QColor onLight MEMBER m_onLight CONSTANT)
+    // The M3U login's accent.
+    Q_PROPERTY(QColor playlistAccent MEMBER m_playlistAccent CONSTANT)
+    // The darker brand panel beside a login form.
+    Q_PROPERTY(QColor panel MEMBER m_panel CONSTANT)
+    // The player's bottom sheets.
+    Q_PROPERTY(QColor sheet MEMBER m_sheet CONSTANT)
+    // Black and white, used translucent: dimming behind overlays, faint fills and borders.
+    Q_PROPERTY(QColor scrim MEMBER m_scrim CONSTANT)
+    Q_PROPERTY(QColor veil MEMBER m_veil CONSTANT)
 
     Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
     Q_PROPERTY(QString iconFamily READ iconFamily CONSTANT)
@@ -76,6 +89,9 @@ public:
     QColor backgroundTop() const { return m_backgroundTop; }
     QColor text() const { return m_text; }
 
+    // `color` with its alpha replaced by `alpha` (0 to 1).
+    Q_INVOKABLE static QColor alpha(const QColor &color, qreal alpha);
+
     QFont displayLarge() const { return style(24, QFont::Bold); }
     QFont displayMedium() const { return style(22, QFont::Bold); }
     QFont displaySmall() const { return style(20, QFont::Bold); }
@@ -101,6 +117,7 @@ private:
     QColor m_background{0xFF0F172A};
     QColor m_backgroundTop{0xFF0A0F1A};
     QColor m_primary{0xFF3B82F6};
+    QColor m_primaryDark{0xFF2563EB};
     QColor m_focus{0xFF60A5FA};
     QColor m_error{0xFFEF4444};
     QColor m_surface{0xFF1E293B};
@@ -112,6 +129,12 @@ private:
     QColor m_hint{0xFF4B5563};
     QColor m_text{Qt::white};
     QColor m_onPrimary{Qt::black};
+    QColor m_onLight{0xFF050505};
+    QColor m_playlistAccent{0xFFF97316};
+    QColor m_panel{0xFF111827};
+    QColor m_sheet{0xFF1E1E1E};
+    QColor m_scrim{Qt::black};
+    QColor m_veil{Qt::white};
 
     qreal m_cardRadius{16};
     qreal m_inputRadius{12};

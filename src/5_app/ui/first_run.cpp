@@ -20,14 +20,15 @@ QString FirstRun::startRoute()
     return {};
 }
 
-QString FirstRun::destinationFor(const QString &authStateName)
+QString FirstRun::destinationFor(AuthBloc::Status status)
 {
-    if (authStateName == QLatin1String("AuthSuccess"))
-        return QStringLiteral("/home");
-    if (authStateName == QLatin1String("AuthProfilesLoaded"))
-        return QStringLiteral("/profiles");
-    if (authStateName == QLatin1String("AuthFailed"))
-        return QStringLiteral("/intro");
+    switch (status) {
+    case AuthBloc::Status::AuthSuccess: return QStringLiteral("/home");
+    case AuthBloc::Status::AuthProfilesLoaded: return QStringLiteral("/profiles");
+    case AuthBloc::Status::AuthFailed: return QStringLiteral("/intro");
+    case AuthBloc::Status::AuthInitial:
+    case AuthBloc::Status::AuthLoading: break;
+    }
     return {};
 }
 

@@ -1,10 +1,12 @@
 #pragma once
+#include "3_logic/blocs/auth_bloc.h"
+
 #include <QObject>
 #include <QQmlEngine>
 
 // The start-up decisions of the splash screen and the first-run screens, and the two settings
 // those screens store ("disclaimer_accepted", "device_type" in the default container).
-// QML: `FirstRun.startRoute()`, `FirstRun.destinationFor(AppRoot.authBloc.stateName)`,
+// QML: `FirstRun.startRoute()`, `FirstRun.destinationFor(AppRoot.authBloc.status)`,
 // `FirstRun.acceptDisclaimer()`, `FirstRun.saveDeviceType("tv")`.
 class FirstRun : public QObject
 {
@@ -18,7 +20,7 @@ public:
     // accepted), then "/device-selection" until a device type is stored; "" once both are done.
     Q_INVOKABLE static QString startRoute();
     // Where the splash goes for a login state: "/home", "/profiles", "/intro", or "" to stay.
-    Q_INVOKABLE static QString destinationFor(const QString &authStateName);
+    Q_INVOKABLE static QString destinationFor(AuthBloc::Status status);
 
     // Both change the store at once (its flush follows), so the caller may navigate right away.
     Q_INVOKABLE static void acceptDisclaimer();

@@ -1,10 +1,9 @@
 #pragma once
 #include <QObject>
 #include <QQmlEngine>
-#include <QVariantMap>
 
-// What the login and profile screens decide: validation texts, the values they send to the
-// login state machine, and how a saved account is shown. Accounts arrive as AuthBloc's maps.
+// What the login screens decide: validation texts and the values they send to the login state
+// machine. (How a saved account is shown is AuthBloc's profiles model.)
 class LoginForms : public QObject
 {
     Q_OBJECT
@@ -25,11 +24,4 @@ public:
     Q_INVOKABLE static void loginM3u(const QString &name, const QString &url);
     // The remote form: nothing happens (false) while any field is empty; otherwise as login().
     Q_INVOKABLE static bool loginIfFilled(const QString &username, const QString &password, const QString &serverUrl);
-
-    // A profile card's name: the user name, or "Playlist" without one.
-    Q_INVOKABLE static QString profileName(const QVariantMap &account);
-    // "M3U Playlist" for a playlist, else the server name, or "Xtream Codes" without one.
-    Q_INVOKABLE static QString profileSubtitle(const QVariantMap &account);
-    // Whether two accounts are the same saved profile (false when either is empty).
-    Q_INVOKABLE static bool isSameProfile(const QVariantMap &a, const QVariantMap &b);
 };

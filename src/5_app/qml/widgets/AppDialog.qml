@@ -32,7 +32,7 @@ Popup {
     padding: 24
     closePolicy: Popup.CloseOnEscape
 
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.6) }
+    Overlay.modal: Rectangle { color: AppTheme.alpha(AppTheme.scrim, 0.6) }
 
     background: DecorCard {}
 

@@ -15,7 +15,7 @@ FocusableCard {
     Rectangle {
         anchors.fill: parent
         radius: width / 2
-        color: button.activeFocus ? Qt.rgba(0.376, 0.647, 0.98, 0.25) : "transparent"
+        color: button.activeFocus ? AppTheme.alpha(AppTheme.focus, 0.25) : "transparent"
         border.width: button.activeFocus ? 2 : 0
         border.color: AppTheme.focus
 

@@ -18,7 +18,7 @@ FocusableCard {
     Rectangle {
         anchors.fill: parent
         radius: width / 2
-        color: Qt.rgba(1, 1, 1, 0.06)
+        color: AppTheme.alpha(AppTheme.veil, 0.06)
 
         Text {
             anchors.centerIn: parent

@@ -20,7 +20,7 @@ Item {
         radius: 12
         color: MessageBars.color
         border.width: 1
-        border.color: Qt.rgba(1, 1, 1, 0.08)
+        border.color: AppTheme.alpha(AppTheme.veil, 0.08)
         opacity: shown ? 1 : 0
         visible: opacity > 0
 

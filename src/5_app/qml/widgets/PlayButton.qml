@@ -34,7 +34,7 @@ FocusableCard {
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "play_arrow"
-                color: "#050505"
+                color: AppTheme.onLight
                 font.family: AppTheme.iconFamily
                 font.pixelSize: button.compact ? 16 : 20
             }

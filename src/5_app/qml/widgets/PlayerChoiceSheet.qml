@@ -37,9 +37,9 @@ BottomSheet {
         width: sheet.availableWidth
         height: column.implicitHeight + 48
         radius: 24
-        color: "#1E293B"
+        color: AppTheme.surface
         border.width: 1
-        border.color: Qt.rgba(0x37 / 255, 0x41 / 255, 0x51 / 255, 0.2)
+        border.color: AppTheme.alpha(AppTheme.border, 0.2)
 
         Column {
             id: column
@@ -57,7 +57,7 @@ BottomSheet {
             Item { width: 1; height: 6 }
             Text {
                 text: "How do you want to play this?"
-                color: "#9CA3AF"
+                color: AppTheme.textSecondary
                 font.family: AppTheme.fontFamily
                 font.pixelSize: 14
             }
@@ -82,8 +82,8 @@ BottomSheet {
                         radius: 14
                         gradient: Gradient {
                             orientation: Gradient.Horizontal
-                            GradientStop { position: 0; color: "#3B82F6" }
-                            GradientStop { position: 1; color: "#2563EB" }
+                            GradientStop { position: 0; color: AppTheme.primary }
+                            GradientStop { position: 1; color: AppTheme.primaryDark }
                         }
                         Column {
                             id: builtInContent
@@ -120,9 +120,9 @@ BottomSheet {
                         width: parent.width
                         height: externalContent.implicitHeight + 36
                         radius: 14
-                        color: Qt.rgba(1, 1, 1, 0.08)
+                        color: AppTheme.alpha(AppTheme.veil, 0.08)
                         border.width: 1
-                        border.color: Qt.rgba(1, 1, 1, 0.12)
+                        border.color: AppTheme.alpha(AppTheme.veil, 0.12)
                         Column {
                             id: externalContent
                             anchors.centerIn: parent
@@ -130,14 +130,14 @@ BottomSheet {
                             Text {
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 text: "open_in_new"
-                                color: Qt.rgba(1, 1, 1, 0.7)
+                                color: AppTheme.alpha(AppTheme.veil, 0.7)
                                 font.family: AppTheme.iconFamily
                                 font.pixelSize: 36
                             }
                             Text {
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 text: "External Player"
-                                color: Qt.rgba(1, 1, 1, 0.7)
+                                color: AppTheme.alpha(AppTheme.veil, 0.7)
                                 font.family: AppTheme.fontFamily
                                 font.weight: Font.DemiBold
                                 font.pixelSize: 15

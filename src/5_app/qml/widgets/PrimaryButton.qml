@@ -25,7 +25,7 @@ FocusableCard {
     Rectangle {
         anchors.fill: parent
         radius: AppTheme.buttonRadius
-        color: button.outlined ? Qt.rgba(button.shownColor.r, button.shownColor.g, button.shownColor.b, button.activeFocus ? 0.15 : 0.05)
+        color: button.outlined ? AppTheme.alpha(button.shownColor, button.activeFocus ? 0.15 : 0.05)
                                : button.shownColor
         border.width: button.outlined ? 1.5 : 0
         border.color: button.shownColor

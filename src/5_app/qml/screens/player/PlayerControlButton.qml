@@ -32,7 +32,7 @@ Item {
         objectName: "focusBackground"
         anchors.fill: parent
         radius: 10 * button.unit
-        color: button.activeFocus ? Qt.rgba(0x3B / 255, 0x82 / 255, 0xF6 / 255, 0.5) : "transparent"
+        color: button.activeFocus ? AppTheme.alpha(AppTheme.primary, 0.5) : "transparent"
         border.width: button.activeFocus ? 2 : 0
         border.color: AppTheme.primary
         Behavior on color { ColorAnimation { duration: 200 } }
@@ -42,7 +42,7 @@ Item {
         id: content
         anchors.centerIn: parent
         text: button.label.length > 0 ? button.label : button.icon
-        color: button.activeFocus ? "white" : Qt.rgba(1, 1, 1, 0.7)
+        color: button.activeFocus ? "white" : AppTheme.alpha(AppTheme.veil, 0.7)
         font.family: button.label.length > 0 ? AppTheme.fontFamily : AppTheme.iconFamily
         font.pixelSize: (button.label.length > 0 ? 14 : 24) * button.unit
         font.bold: button.label.length > 0

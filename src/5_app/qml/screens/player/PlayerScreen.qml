@@ -11,7 +11,8 @@ import Tessel
 //   isLive         live mode (LIVE tag, side channel list, no seeking) or on-demand mode;
 //   sharedEngine   an engine already playing (the live preview's); shown as it is, never
 //                  paused or disposed here, so the caller's preview goes on afterwards;
-//   channel        the live channel's JSON; its "category_id" fills the side list;
+//   channel        the live channel (a row of a catalogue list); its categoryId fills the
+//                  side list;
 //   resultCallback on-demand mode: called once when the screen goes, with
 //                  [position, duration] in seconds, for the continue-watching record.
 // Key decisions, the duration text, speed, volume and picture-mode steps live in PlayerControls.
@@ -23,7 +24,7 @@ AppScreen {
     property string title
     property bool isLive: false
     property PlayerEngine sharedEngine: null
-    property var channel: null
+    property catalogueItem channel
     property var resultCallback: null
     // Tests shorten the overlay time and silence the audio; the application never sets these.
     property int overlayHideMs: PlayerControls.overlayHideMs
@@ -108,7 +109,7 @@ AppScreen {
     }
 
     function _onChannelSelected(channel: var) {
-        const address = PlayerControls.zapAddress(channel)
+        const address = PlayerControls.zapAddress(channel.itemId)
         if (address.length === 0)
             return
         const name = channel.name
@@ -146,8 +147,8 @@ AppScreen {
             _player = engineComponent.createObject(screen, { audioOutput: screen.audioOutput })
             _player.open(url)
         }
-        const categoryId = channel ? channel.category_id : undefined
-        if (isLive && categoryId !== undefined && categoryId !== null && String(categoryId).length > 0)
+        const categoryId = channel.categoryId
+        if (isLive && categoryId.length > 0)
             screen.afterFrame(function() { AppRoot.channelsBloc.getChannels(categoryId, ChannelsBloc.Live) })
     }
     StackView.onRemoved: _leave()
@@ -252,7 +253,7 @@ AppScreen {
         width: phoneTagRow.implicitWidth + 16
         height: phoneTagRow.implicitHeight + 8
         radius: 6
-        color: Qt.rgba(0, 0, 0, 0.5)
+        color: AppTheme.alpha(AppTheme.scrim, 0.5)
         Row {
             id: phoneTagRow
             anchors.centerIn: parent
@@ -281,7 +282,7 @@ AppScreen {
             width: parent.width
             height: 100 * screen._u
             gradient: Gradient {
-                GradientStop { position: 0; color: Qt.rgba(0, 0, 0, 0.7) }
+                GradientStop { position: 0; color: AppTheme.alpha(AppTheme.scrim, 0.7) }
                 GradientStop { position: 1; color: "transparent" }
             }
         }
@@ -291,7 +292,7 @@ AppScreen {
             height: 160 * screen._u
             gradient: Gradient {
                 GradientStop { position: 0; color: "transparent" }
-                GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.8) }
+                GradientStop { position: 1; color: AppTheme.alpha(AppTheme.scrim, 0.8) }
             }
         }
 
@@ -488,7 +489,7 @@ AppScreen {
             width: 96 * screen._u
             height: width
             radius: width / 2
-            color: Qt.rgba(0, 0, 0, 0.5)
+            color: AppTheme.alpha(AppTheme.scrim, 0.5)
             Text {
                 anchors.centerIn: parent
                 text: "play_arrow"

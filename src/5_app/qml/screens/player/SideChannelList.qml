@@ -6,7 +6,7 @@ import Tessel
 // The live player's channel panel along the left edge: the channels of the shared
 // ChannelsBloc (loading spinner, "No channels", or "Select Category" for anything that is not a
 // live list), over a softened copy of the picture. The row whose name equals `currentTitle` is
-// marked. channelChosen(channel JSON) on activation; closeRequested() from its close button.
+// marked. channelChosen(the row's item) on activation; closeRequested() from its close button.
 FocusScope {
     id: panel
     objectName: "sideChannelList"
@@ -15,13 +15,12 @@ FocusScope {
     property Item backdrop
     property real unit: 1
 
-    signal channelChosen(var channel)
+    signal channelChosen(catalogueItem channel)
     signal closeRequested()
 
-    // Its state name comes from the state-holder base, which the QML tooling cannot see.
-    readonly property var bloc: AppRoot.channelsBloc
-    readonly property string bodyState: bloc.stateName === "ChannelsLoading" ? "loading"
-        : bloc.stateName === "ChannelsSuccess" && bloc.catalogue === ChannelsBloc.Live
+    readonly property ChannelsBloc bloc: AppRoot.channelsBloc
+    readonly property string bodyState: bloc.status === ChannelsBloc.ChannelsLoading ? "loading"
+        : bloc.status === ChannelsBloc.ChannelsSuccess && bloc.catalogue === ChannelsBloc.Live
           ? (bloc.channels.count === 0 ? "empty" : "list")
           : "none"
 
@@ -39,7 +38,7 @@ FocusScope {
     }
     Rectangle {
         anchors.fill: parent
-        color: Qt.rgba(0, 0, 0, 0.5)
+        color: AppTheme.alpha(AppTheme.scrim, 0.5)
     }
     // Clicks on the panel stay in the panel.
     MouseArea { anchors.fill: parent }
@@ -116,7 +115,7 @@ FocusScope {
 
                 Rectangle {
                     anchors.fill: parent
-                    color: row.current ? Qt.rgba(0x3B / 255, 0x82 / 255, 0xF6 / 255, 0.15) : "transparent"
+                    color: row.current ? AppTheme.alpha(AppTheme.primary, 0.15) : "transparent"
                 }
                 Row {
                     anchors.verticalCenter: parent.verticalCenter

@@ -26,7 +26,7 @@ BottomSheet {
     topPadding: 20 * unit
 
     background: Rectangle {
-        color: "#1E1E1E"
+        color: AppTheme.sheet
         radius: 16 * sheet.unit
         // Only the top corners are rounded.
         Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: parent.radius; color: parent.color }
@@ -88,7 +88,7 @@ BottomSheet {
 
                 Rectangle {
                     anchors.fill: parent
-                    color: row.activeFocus ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
+                    color: row.activeFocus ? AppTheme.alpha(AppTheme.veil, 0.08) : "transparent"
                 }
                 Row {
                     anchors.verticalCenter: parent.verticalCenter
@@ -104,7 +104,7 @@ BottomSheet {
                     Text {
                         objectName: "trackLabel"
                         text: row.label
-                        color: row.selected ? "white" : Qt.rgba(1, 1, 1, 0.7)
+                        color: row.selected ? "white" : AppTheme.alpha(AppTheme.veil, 0.7)
                         font.family: AppTheme.fontFamily
                         font.pixelSize: 16 * sheet.unit
                         font.bold: row.selected

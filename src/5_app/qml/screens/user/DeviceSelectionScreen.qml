@@ -32,7 +32,7 @@ AppScreen {
         Rectangle {
             anchors.fill: parent
             radius: 16
-            color: card.chosen ? Qt.rgba(0.231, 0.51, 0.965, 0.14) : AppTheme.surface
+            color: card.chosen ? AppTheme.alpha(AppTheme.primary, 0.14) : AppTheme.surface
             border.width: card.chosen ? 2 : 1
             border.color: card.chosen ? AppTheme.primary : AppTheme.cardBorder
 
@@ -45,7 +45,7 @@ AppScreen {
                 radius: 21
                 color: "transparent"
                 border.width: 5
-                border.color: Qt.rgba(0.231, 0.51, 0.965, 0.25)
+                border.color: AppTheme.alpha(AppTheme.primary, 0.25)
             }
 
             RowLayout {
@@ -58,7 +58,7 @@ AppScreen {
                     width: 52
                     height: 52
                     radius: 14
-                    color: card.chosen ? AppTheme.primary : Qt.rgba(1, 1, 1, 0.06)
+                    color: card.chosen ? AppTheme.primary : AppTheme.alpha(AppTheme.veil, 0.06)
                     Text {
                         anchors.centerIn: parent
                         text: card.icon

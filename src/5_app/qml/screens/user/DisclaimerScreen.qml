@@ -49,7 +49,7 @@ AppScreen {
                     width: screen.headingSize * 3
                     height: width
                     radius: width / 2
-                    color: Qt.rgba(0.231, 0.51, 0.965, 0.15)
+                    color: AppTheme.alpha(AppTheme.primary, 0.15)
                     Text {
                         anchors.centerIn: parent
                         text: "gavel"

@@ -44,8 +44,8 @@ AppScreen {
             border.color: option.activeFocus ? AppTheme.primary : AppTheme.border
             gradient: Gradient {
                 orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: option.activeFocus ? AppTheme.primary : Qt.rgba(1, 1, 1, 0.04) }
-                GradientStop { position: 1; color: option.activeFocus ? "#2563EB" : Qt.rgba(1, 1, 1, 0.02) }
+                GradientStop { position: 0; color: option.activeFocus ? AppTheme.primary : AppTheme.alpha(AppTheme.veil, 0.04) }
+                GradientStop { position: 1; color: option.activeFocus ? AppTheme.primaryDark : AppTheme.alpha(AppTheme.veil, 0.02) }
             }
 
             // The soft glow of the focused option.
@@ -57,7 +57,7 @@ AppScreen {
                 radius: 20
                 color: "transparent"
                 border.width: 6
-                border.color: Qt.rgba(0.231, 0.51, 0.965, 0.3)
+                border.color: AppTheme.alpha(AppTheme.primary, 0.3)
             }
 
             RowLayout {

@@ -12,15 +12,12 @@ AppScreen {
     id: screen
     objectName: "profilesScreen"
 
-    // Untyped: the holder\'s state members live in a template base the QML tools cannot see.
-    readonly property var auth: AppRoot.authBloc
+    readonly property AuthBloc auth: AppRoot.authBloc
 
-    readonly property string state: screen.auth.stateName
-    readonly property var profiles: state === "AuthProfilesLoaded" ? screen.auth.profiles : []
-    readonly property var current: state === "AuthProfilesLoaded" ? screen.auth.user : ({})
     readonly property int columns: Helpers.profileGridColumns(ScreenSize.width)
     readonly property real sidePadding: ScreenSize.isTv || ScreenSize.width >= 650 ? 40 : 16
-    property var pendingDelete: null
+    // The row of the profile the dialog asks about; -1 for none.
+    property int pendingDelete: -1
 
     Component.onCompleted: screen.auth.loadProfiles()
 
@@ -28,10 +25,10 @@ AppScreen {
         target: screen.auth
         enabled: screen.shown
         function onStateEmitted() {
-            const state = screen.auth.stateName
-            if (state === "AuthSuccess")
+            const status = screen.auth.status
+            if (status === AuthBloc.AuthSuccess)
                 Router.clearAndPushNamed("/home")
-            else if (state === "AuthFailed")
+            else if (status === AuthBloc.AuthFailed)
                 MessageBars.show("", screen.auth.message)
         }
     }
@@ -105,7 +102,7 @@ AppScreen {
 
         Spinner {
             anchors.centerIn: parent
-            visible: screen.state === "AuthLoading"
+            visible: screen.auth.status === AuthBloc.AuthLoading
             color: AppTheme.primary
         }
 
@@ -114,7 +111,7 @@ AppScreen {
             anchors.centerIn: parent
             width: parent.width - 32
             horizontalAlignment: Text.AlignHCenter
-            visible: screen.state !== "AuthLoading" && screen.profiles.length === 0
+            visible: screen.auth.status !== AuthBloc.AuthLoading && screen.auth.profiles.count === 0
             text: "No profiles found. Please add a user."
             color: AppTheme.textSecondary
             font.family: AppTheme.fontFamily
@@ -125,7 +122,7 @@ AppScreen {
         FormFlickable {
             id: flick
             anchors.fill: parent
-            visible: screen.profiles.length > 0
+            visible: screen.auth.profiles.count > 0
             contentWidth: width
             contentHeight: grid.height + 40
 
@@ -140,20 +137,21 @@ AppScreen {
                 readonly property real cellWidth: (width - (columns - 1) * spacing) / columns
 
                 Repeater {
-                    model: screen.profiles
+                    model: screen.auth.profiles
 
                     FocusableCard {
                         id: card
-                        required property var modelData
                         required property int index
-                        readonly property bool active: LoginForms.isSameProfile(modelData, screen.current)
+                        required property string name
+                        required property string subtitle
+                        required property bool active
 
                         objectName: "profileCard" + index
                         width: grid.cellWidth
                         height: 100
                         focusScale: 1.03
                         focus: index === 0
-                        onActivated: screen.auth.switchProfile(card.modelData)
+                        onActivated: screen.auth.switchProfile(card.index)
                         KeyNavigation.right: deleteButton
 
                         Rectangle {
@@ -161,7 +159,7 @@ AppScreen {
                             radius: 14
                             color: AppTheme.surface
                             border.width: card.active ? 2 : 1
-                            border.color: card.active ? AppTheme.primary : Qt.rgba(1, 1, 1, 0.08)
+                            border.color: card.active ? AppTheme.primary : AppTheme.alpha(AppTheme.veil, 0.08)
 
                             // The active profile's soft glow.
                             Rectangle {
@@ -172,7 +170,7 @@ AppScreen {
                                 radius: 19
                                 color: "transparent"
                                 border.width: 5
-                                border.color: Qt.rgba(0.231, 0.51, 0.965, 0.25)
+                                border.color: AppTheme.alpha(AppTheme.primary, 0.25)
                             }
 
                             RowLayout {
@@ -185,7 +183,7 @@ AppScreen {
                                     width: 56
                                     height: 56
                                     radius: 28
-                                    color: Qt.rgba(0.231, 0.51, 0.965, 0.18)
+                                    color: AppTheme.alpha(AppTheme.primary, 0.18)
                                     Text {
                                         anchors.centerIn: parent
                                         text: "person"
@@ -218,7 +216,7 @@ AppScreen {
                                     Label {
                                         objectName: "profileName"
                                         Layout.fillWidth: true
-                                        text: LoginForms.profileName(card.modelData)
+                                        text: card.name
                                         color: AppTheme.text
                                         font.family: AppTheme.fontFamily
                                         font.pixelSize: 18
@@ -229,7 +227,7 @@ AppScreen {
                                     Label {
                                         objectName: "profileSubtitle"
                                         Layout.fillWidth: true
-                                        text: LoginForms.profileSubtitle(card.modelData)
+                                        text: card.subtitle
                                         color: AppTheme.textSecondary
                                         font.family: AppTheme.fontFamily
                                         font.pixelSize: 14
@@ -244,7 +242,7 @@ AppScreen {
                                     implicitHeight: 42
                                     focusScale: 1.08
                                     onActivated: {
-                                        screen.pendingDelete = card.modelData
+                                        screen.pendingDelete = card.index
                                         confirm.open()
                                     }
                                     KeyNavigation.left: card
@@ -252,7 +250,7 @@ AppScreen {
                                     Rectangle {
                                         anchors.fill: parent
                                         radius: 21
-                                        color: Qt.rgba(0.937, 0.267, 0.267, deleteButton.activeFocus ? 0.3 : 0.12)
+                                        color: AppTheme.alpha(AppTheme.error, deleteButton.activeFocus ? 0.3 : 0.12)
                                         Text {
                                             anchors.centerIn: parent
                                             text: "delete"
@@ -289,11 +287,11 @@ AppScreen {
             text: "Delete"
             color: AppTheme.error
             onActivated: {
-                if (screen.pendingDelete)
+                if (screen.pendingDelete >= 0)
                     screen.auth.deleteProfile(screen.pendingDelete)
                 confirm.finish(true)
             }
         }
-        onClosed: screen.pendingDelete = null
+        onClosed: screen.pendingDelete = -1
     }
 }

@@ -12,12 +12,10 @@ AppScreen {
     id: screen
     objectName: "registerM3uScreen"
 
-    // Untyped: the holder's state members live in a template base the QML tools cannot see.
-    readonly property var auth: AppRoot.authBloc
+    readonly property AuthBloc auth: AppRoot.authBloc
 
-    readonly property color orange: "#F97316"
     readonly property bool wide: Helpers.isWideLayout(ScreenSize.width, ScreenSize.height)
-    readonly property bool loading: screen.auth.stateName === "AuthLoading"
+    readonly property bool loading: screen.auth.status === AuthBloc.AuthLoading
 
     function submit() {
         urlField.errorText = LoginForms.m3uUrlMessage(urlField.text)
@@ -30,11 +28,11 @@ AppScreen {
         target: screen.auth
         enabled: screen.shown
         function onStateEmitted() {
-            const state = screen.auth.stateName
-            if (state === "AuthSuccess") {
+            const status = screen.auth.status
+            if (status === AuthBloc.AuthSuccess) {
                 Router.clearAndPushNamed("/home")
-            } else if (state === "AuthFailed") {
-                MessageBars.show("Error", screen.auth.message, Qt.rgba(0.937, 0.267, 0.267, 0.8))
+            } else if (status === AuthBloc.AuthFailed) {
+                MessageBars.show("Error", screen.auth.message, AppTheme.alpha(AppTheme.error, 0.8))
                 screen.afterFrame(function() {
                     if (!screen.Window.activeFocusItem || screen.Window.activeFocusItem === screen)
                         loadButton.forceActiveFocus()
@@ -93,7 +91,7 @@ AppScreen {
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     text: screen.wide ? "M3U Playlist" : "Enter your M3U playlist URL to load channels"
-                    color: screen.wide ? screen.orange : AppTheme.textSecondary
+                    color: screen.wide ? AppTheme.playlistAccent : AppTheme.textSecondary
                     font.family: AppTheme.fontFamily
                     font.pixelSize: screen.wide ? 20 : 16
                     font.weight: screen.wide ? Font.DemiBold : Font.Normal
@@ -149,14 +147,14 @@ AppScreen {
                         anchors.fill: parent
                         visible: !screen.loading
                         text: "Load Playlist"
-                        color: screen.orange
+                        color: AppTheme.playlistAccent
                         onActivated: screen.submit()
                         KeyNavigation.up: urlField
                     }
                     Spinner {
                         anchors.centerIn: parent
                         visible: screen.loading
-                        color: screen.orange
+                        color: AppTheme.playlistAccent
                     }
                 }
             }

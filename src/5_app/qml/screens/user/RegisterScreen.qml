@@ -13,11 +13,10 @@ AppScreen {
     id: screen
     objectName: "registerScreen"
 
-    // Untyped: the holder\'s state members live in a template base the QML tools cannot see.
-    readonly property var auth: AppRoot.authBloc
+    readonly property AuthBloc auth: AppRoot.authBloc
 
     readonly property bool wide: Helpers.isWideLayout(ScreenSize.width, ScreenSize.height)
-    readonly property bool loading: screen.auth.stateName === "AuthLoading"
+    readonly property bool loading: screen.auth.status === AuthBloc.AuthLoading
     property bool hidePassword: true
 
     function submit() {
@@ -33,11 +32,11 @@ AppScreen {
         target: screen.auth
         enabled: screen.shown
         function onStateEmitted() {
-            const state = screen.auth.stateName
-            if (state === "AuthSuccess") {
+            const status = screen.auth.status
+            if (status === AuthBloc.AuthSuccess) {
                 Router.clearAndPushNamed("/home")
-            } else if (state === "AuthFailed") {
-                MessageBars.show("Error", screen.auth.message, Qt.rgba(0.937, 0.267, 0.267, 0.8))
+            } else if (status === AuthBloc.AuthFailed) {
+                MessageBars.show("Error", screen.auth.message, AppTheme.alpha(AppTheme.error, 0.8))
                 // The button is back: give a remote user something to stand on.
                 screen.afterFrame(function() {
                     if (!screen.Window.activeFocusItem || screen.Window.activeFocusItem === screen)
@@ -186,7 +185,7 @@ AppScreen {
                         Rectangle {
                             anchors.fill: parent
                             radius: 18
-                            color: toggleButton.activeFocus ? Qt.rgba(0.376, 0.647, 0.98, 0.25) : "transparent"
+                            color: toggleButton.activeFocus ? AppTheme.alpha(AppTheme.focus, 0.25) : "transparent"
                             Text {
                                 anchors.centerIn: parent
                                 text: screen.hidePassword ? "visibility_off" : "visibility"

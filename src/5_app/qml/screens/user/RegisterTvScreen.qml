@@ -12,20 +12,19 @@ AppScreen {
     id: screen
     objectName: "registerTvScreen"
 
-    // Untyped: the holder\'s state members live in a template base the QML tools cannot see.
-    readonly property var auth: AppRoot.authBloc
+    readonly property AuthBloc auth: AppRoot.authBloc
 
     readonly property bool wide: Helpers.isWideLayout(ScreenSize.width, ScreenSize.height)
-    readonly property bool loading: screen.auth.stateName === "AuthLoading"
+    readonly property bool loading: screen.auth.status === AuthBloc.AuthLoading
 
     Connections {
         target: screen.auth
         enabled: screen.shown
         function onStateEmitted() {
-            const state = screen.auth.stateName
-            if (state === "AuthSuccess") {
+            const status = screen.auth.status
+            if (status === AuthBloc.AuthSuccess) {
                 Router.clearAndPushNamed("/home")
-            } else if (state === "AuthFailed") {
+            } else if (status === AuthBloc.AuthFailed) {
                 MessageBars.show("Login Failed", screen.auth.message, AppTheme.error)
                 screen.afterFrame(function() {
                     if (!screen.Window.activeFocusItem || screen.Window.activeFocusItem === screen)
@@ -51,7 +50,7 @@ AppScreen {
         visible: screen.wide
         width: screen.wide ? parent.width * 2 / 5 : 0
         height: parent.height
-        color: "#111827"
+        color: AppTheme.panel
 
         ColumnLayout {
             anchors.centerIn: parent

@@ -11,8 +11,7 @@ AppScreen {
     id: splash
     objectName: "splashScreen"
 
-    // Untyped: the holder\'s state members live in a template base the QML tools cannot see.
-    readonly property var auth: AppRoot.authBloc
+    readonly property AuthBloc auth: AppRoot.authBloc
 
     property bool leaving: false
 
@@ -32,7 +31,7 @@ AppScreen {
         target: splash.auth
         enabled: splash.shown && !splash.leaving
         function onStateEmitted() {
-            const destination = FirstRun.destinationFor(splash.auth.stateName)
+            const destination = FirstRun.destinationFor(splash.auth.status)
             if (destination.length === 0)
                 return
             // Only the first answer leads somewhere; the splash leaves once.
@@ -51,6 +50,6 @@ AppScreen {
         id: dots
         x: (splash.width - width) / 2
         y: face.indicatorY
-        visible: splash.auth.stateName === "AuthLoading"
+        visible: splash.auth.status === AuthBloc.AuthLoading
     }
 }
