@@ -6,8 +6,10 @@
 #include "4_services/playlist_handoff.h"
 
 #include <QFileInfo>
+#include <QMetaMethod>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 #include <QCoro/QCoroSignal>
 
@@ -83,14 +85,6 @@ bool launchKnownPlayer(const QString &address, const QString &title)
     return false;
 }
 
-void call(const QJSValue &action)
-{
-    if (action.isCallable()) {
-        QJSValue callable = action;
-        callable.call();
-    }
-}
-
 } // namespace
 
 ExternalPlayerService *ExternalPlayerService::instance()
@@ -117,40 +111,59 @@ void ExternalPlayerService::setPlayerMode(const QString &mode)
     Q_EMIT playerModeChanged();
 }
 
-void ExternalPlayerService::play(const QJSValue &builtIn, const QString &title, const QString &address,
-                                 const QJSValue &onPlay)
+int ExternalPlayerService::play(const QString &title, const QString &address, const QVariantMap &playerProperties)
 {
-    playAsync([builtIn] { call(builtIn); }, title, address, [onPlay] { call(onPlay); });
+    const int request = ++m_lastRequest;
+    // From the event loop: the caller holds the request number before any signal carries it.
+    QTimer::singleShot(0, this, [this, request, title, address, playerProperties] {
+        run(request, title, address, playerProperties);
+    });
+    return request;
 }
 
-QCoro::Task<> ExternalPlayerService::playAsync(std::function<void()> builtIn, QString title, QString address,
-                                               std::function<void()> onPlay)
+QCoro::Task<ExternalPlayerService::Choice> ExternalPlayerService::choosePlayer()
 {
+    // Read at every use: the settings screen may have changed it since the last stream.
     const QString mode = playerMode();
-    if (mode == u"external") {
-        if (onPlay)
-            onPlay();
+    if (mode == u"external")
+        co_return External;
+    if (mode != u"ask")
+        co_return BuiltIn;
+    m_choicePending = true;
+    Q_EMIT choiceRequested();
+    const int choice = co_await qCoro(this, &ExternalPlayerService::choiceMade);
+    co_return Choice(choice);
+}
+
+QCoro::Task<> ExternalPlayerService::run(int request, QString title, QString address, QVariantMap playerProperties)
+{
+    const Choice choice = co_await choosePlayer();
+    if (choice == Dismissed) {
+        Q_EMIT playFinished(request, QVariant());
+        co_return;
+    }
+    Q_EMIT playStarting(request, choice);
+    if (choice == External) {
         launchExternal(address, title);
+        Q_EMIT playFinished(request, QVariant());
         co_return;
     }
-    if (mode == u"ask") {
-        m_choicePending = true;
-        Q_EMIT choiceRequested();
-        const int choice = co_await qCoro(this, &ExternalPlayerService::choiceMade);
-        if (choice == Dismissed)
-            co_return;
-        if (onPlay)
-            onPlay();
-        if (choice == External)
-            launchExternal(address, title);
-        else if (builtIn)
-            builtIn();
+    // Without an application to open the built-in player (a bare service), nothing would ever
+    // answer, so the request ends here.
+    if (!isSignalConnected(QMetaMethod::fromSignal(&ExternalPlayerService::builtInRequested))) {
+        logLine(lcExternal(), QStringLiteral("No built-in player to open"));
+        Q_EMIT playFinished(request, QVariant());
         co_return;
     }
-    if (onPlay)
-        onPlay();
-    if (builtIn)
-        builtIn();
+    m_builtInOpen.insert(request);
+    Q_EMIT builtInRequested(request, title, address, playerProperties);
+}
+
+void ExternalPlayerService::builtInClosed(int request, const QVariant &result)
+{
+    // Each request finishes once.
+    if (m_builtInOpen.remove(request))
+        Q_EMIT playFinished(request, result);
 }
 
 void ExternalPlayerService::resolveChoice(int choice)

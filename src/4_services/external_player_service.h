@@ -1,10 +1,9 @@
 #pragma once
-#include <QJSValue>
 #include <QObject>
 #include <QQmlEngine>
+#include <QSet>
+#include <QVariant>
 #include <QCoro/QCoroTask>
-
-#include <optional>
 
 // Decides where each stream plays: the built-in player, another application, or ask each time
 // ("player_mode" in the "settings" container, read at every use).
@@ -25,12 +24,16 @@ public:
     QString playerMode() const;
     void setPlayerMode(const QString &mode);
 
-    // Carries out the decision: `onPlay` (may be undefined) always runs before playback starts,
-    // `builtIn` opens the built-in player. With "ask" nothing runs when the sheet is dismissed.
-    Q_INVOKABLE void play(const QJSValue &builtIn, const QString &title, const QString &address,
-                          const QJSValue &onPlay = QJSValue());
-    QCoro::Task<> playAsync(std::function<void()> builtIn, QString title, QString address,
-                            std::function<void()> onPlay);
+    // Starts playing one stream where the mode says and returns the request number that the
+    // signals below carry. `playerProperties` are the built-in player's screen properties besides
+    // url and title (isLive, channel, sharedEngine). With "ask" nothing plays when the sheet is
+    // dismissed.
+    Q_INVOKABLE int play(const QString &title, const QString &address, const QVariantMap &playerProperties = {});
+    // The decision alone: the player the mode names, or the sheet's answer with "ask".
+    QCoro::Task<Choice> choosePlayer();
+
+    // The application reports here what the built-in player it opened for `request` returned.
+    Q_INVOKABLE void builtInClosed(int request, const QVariant &result);
 
     // The choice sheet answers here (BuiltIn, External or Dismissed).
     Q_INVOKABLE void resolveChoice(int choice);
@@ -44,10 +47,22 @@ Q_SIGNALS:
     // The root shows the player choice sheet and answers through resolveChoice().
     void choiceRequested();
     void choiceMade(int choice);
+    // The player is chosen and playback is about to start (BuiltIn or External): the moment for
+    // the caller's own step before playback, such as recording a recent channel.
+    void playStarting(int request, ExternalPlayerService::Choice player);
+    // The application opens the built-in player and answers through builtInClosed().
+    void builtInRequested(int request, const QString &title, const QString &address, const QVariantMap &playerProperties);
+    // Once per request, when it is over: the built-in player's result (for on-demand streams
+    // [position, duration] in seconds); invalid after an external launch or a dismissed sheet.
+    void playFinished(int request, const QVariant &result);
     // A transient notification at the bottom of the window.
     void notificationRequested(const QString &title, const QString &message, const QString &color, int durationMs);
 
 private:
     ExternalPlayerService() = default;
+    QCoro::Task<> run(int request, QString title, QString address, QVariantMap playerProperties);
+
     bool m_choicePending{false};
+    int m_lastRequest{0};
+    QSet<int> m_builtInOpen;
 };

@@ -1,14 +1,26 @@
 #include "5_app/router.h"
 
 #include "1_foundation/log.h"
+#include "4_services/external_player_service.h"
 
 #include <QFile>
 #include <QHash>
+#include <QCoro/QCoroSignal>
 
 Router *Router::instance()
 {
     static Router *router = new Router;
     return router;
+}
+
+Router::Router()
+{
+    // The player service decides where a stream plays; the built-in player is a screen, so it
+    // opens here, and its result goes back to the service for the caller.
+    connect(ExternalPlayerService::instance(), &ExternalPlayerService::builtInRequested, this,
+            [this](int playRequest, const QString &title, const QString &address, const QVariantMap &properties) {
+                openBuiltInPlayer(playRequest, title, address, properties);
+            });
 }
 
 Router *Router::create(QQmlEngine *, QJSEngine *)
@@ -61,58 +73,144 @@ QString Router::screenUrl(const QString &route)
     return QStringLiteral("qrc:/Tessel/") + file;
 }
 
-void Router::go(Operation operation, const QString &route, const QVariant &argument)
+QStringList Router::stack() const
+{
+    QStringList names;
+    names.reserve(m_stack.size());
+    for (const Entry &entry : m_stack)
+        names.append(entry.name);
+    return names;
+}
+
+int Router::indexOf(int request) const
+{
+    for (qsizetype i = 0; i < m_stack.size(); ++i)
+        if (m_stack[i].request == request)
+            return int(i);
+    return -1;
+}
+
+QList<Router::Entry> Router::takeTop(qsizetype count)
+{
+    QList<int> requests;
+    for (qsizetype i = m_stack.size() - 1; i >= m_stack.size() - count && i >= 0; --i) {
+        m_stack[i].closing = true;
+        requests.append(m_stack[i].request);
+    }
+    // Announced while the screens still exist, so each can set its result now.
+    for (const int request : std::as_const(requests))
+        Q_EMIT screenClosing(request);
+    QList<Entry> closed;
+    for (const int request : std::as_const(requests)) {
+        const int index = indexOf(request);
+        if (index >= 0)
+            closed.append(m_stack.takeAt(index));
+    }
+    return closed;
+}
+
+void Router::deliver(const QList<Entry> &closed)
+{
+    for (const Entry &entry : closed) {
+        Q_EMIT screenClosed(entry.request, entry.result);
+        const QList<QPointer<RouterResultWaiter>> waiters = m_waiters.values(entry.request);
+        m_waiters.remove(entry.request);
+        for (const QPointer<RouterResultWaiter> &waiter : waiters)
+            if (waiter)
+                Q_EMIT waiter->delivered(entry.result);
+    }
+}
+
+int Router::go(Operation operation, const QString &route, const QVariant &argument)
 {
     if (!isKnownRoute(route)) {
         logLine(lcApp(), QStringLiteral("Unknown route: ") + route);
-        return;
+        return 0;
     }
-    switch (operation) {
-    case Operation::Push:
-        m_stack.append(route);
-        break;
-    case Operation::Replace:
-        if (!m_stack.isEmpty())
-            m_stack.removeLast();
-        m_stack.append(route);
-        break;
-    case Operation::ClearAndPush:
-        m_stack = {route};
-        break;
-    case Operation::Pop:
-        break;
-    }
+    QList<Entry> closed;
+    if (operation == Operation::Replace)
+        closed = takeTop(m_stack.isEmpty() ? 0 : 1);
+    else if (operation == Operation::ClearAndPush)
+        closed = takeTop(m_stack.size());
+    const int request = ++m_lastRequest;
+    m_stack.append({request, route, QVariant(), false});
     // Route names carry no account data, so they may be logged.
     logLine(lcApp(), QStringLiteral("Route: ") + route);
-    Q_EMIT navigate(operation, screenUrl(route), route, argument);
+    Q_EMIT navigate(operation, screenUrl(route), route, argument, request);
     Q_EMIT stackChanged();
+    // After the new screen is in place, so a caller that reacts by navigating starts from it.
+    deliver(closed);
+    return request;
 }
 
-void Router::pushNamed(const QString &route, const QVariant &argument) { go(Operation::Push, route, argument); }
-void Router::replaceNamed(const QString &route, const QVariant &argument) { go(Operation::Replace, route, argument); }
-void Router::clearAndPushNamed(const QString &route, const QVariant &argument)
+int Router::pushNamed(const QString &route, const QVariant &argument) { return go(Operation::Push, route, argument); }
+int Router::replaceNamed(const QString &route, const QVariant &argument)
 {
-    go(Operation::ClearAndPush, route, argument);
+    return go(Operation::Replace, route, argument);
+}
+int Router::clearAndPushNamed(const QString &route, const QVariant &argument)
+{
+    return go(Operation::ClearAndPush, route, argument);
 }
 
-void Router::pushScreen(const QString &qmlFile, const QVariantMap &properties)
+int Router::pushScreen(const QString &qmlFile, const QVariantMap &properties)
 {
+    const int request = ++m_lastRequest;
     // Unnamed screens appear on the name stack by their file, so depth stays true.
-    m_stack.append(qmlFile);
-    Q_EMIT navigate(Operation::Push, QStringLiteral("qrc:/Tessel/") + qmlFile, QString(), properties);
+    m_stack.append({request, qmlFile, QVariant(), false});
+    Q_EMIT navigate(Operation::Push, QStringLiteral("qrc:/Tessel/") + qmlFile, QString(), properties, request);
     Q_EMIT stackChanged();
+    return request;
 }
 
 void Router::back()
 {
-    if (m_stack.size() <= 1)
+    // The first screen stays; a screen already on its way out is not closed twice.
+    if (m_stack.size() <= 1 || m_stack.last().closing)
         return;
-    Q_EMIT navigate(Operation::Pop, QString(), QString(), QVariant());
+    const QList<Entry> closed = takeTop(1);
+    Q_EMIT navigate(Operation::Pop, QString(), QString(), QVariant(), 0);
+    Q_EMIT stackChanged();
+    deliver(closed);
 }
 
-void Router::screenPopped()
+void Router::setResult(int request, const QVariant &result)
 {
-    if (!m_stack.isEmpty())
-        m_stack.removeLast();
-    Q_EMIT stackChanged();
+    const int index = indexOf(request);
+    if (index >= 0)
+        m_stack[index].result = result;
+}
+
+void Router::complete(int request, const QVariant &result)
+{
+    const int index = indexOf(request);
+    if (index < 0)
+        return;
+    m_stack[index].result = result;
+    // A screen below the top keeps its result until it goes.
+    if (index == m_stack.size() - 1)
+        back();
+}
+
+QCoro::Task<QVariant> Router::result(int request)
+{
+    if (indexOf(request) < 0)
+        co_return QVariant();
+    RouterResultWaiter waiter;
+    m_waiters.insert(request, &waiter);
+    co_return co_await qCoro(&waiter, &RouterResultWaiter::delivered);
+}
+
+QCoro::Task<QVariant> Router::pushScreenForResult(const QString &qmlFile, const QVariantMap &properties)
+{
+    const int request = pushScreen(qmlFile, properties);
+    co_return co_await result(request);
+}
+
+QCoro::Task<> Router::openBuiltInPlayer(int playRequest, QString title, QString address, QVariantMap properties)
+{
+    properties.insert(QStringLiteral("url"), address);
+    properties.insert(QStringLiteral("title"), title);
+    const QVariant result = co_await pushScreenForResult(playerScreenFile(), properties);
+    ExternalPlayerService::instance()->builtInClosed(playRequest, result);
 }

@@ -7,7 +7,8 @@ import TesselTest
 
 // The full-screen player under the real shell, with real libmpv playing the demo panel's
 // media: the key table, the overlay timer, mute, speed, picture modes, track sheets, shared and
-// owned engines, zapping from the side list, the on-demand result, and the player choice sheet.
+// owned engines, zapping from the side list, the on-demand result through the router, and the
+// player choice sheet.
 TestCase {
     id: testCase
     name: "PlayerScreen"
@@ -377,41 +378,85 @@ TestCase {
         verify(!list.visible)
     }
 
-    function test_onDemandCloseReportsPositionAndDuration() {
-        let result = null
-        const screen = openMovie({ resultCallback: function(value) { result = value } })
-        tryVerify(function() { return screen._player.position > 1 }, 10000)
+    // Declared once: a spy made per test would stay connected to the router after it goes.
+    SignalSpy {
+        id: closed
+        target: Router
+        signalName: "screenClosed"
+    }
+
+    function test_resultThroughTheRouter() {
+        closed.clear()
+        const movie = openMovie()
+        const request = movie.routeRequest
+        verify(request > 0)
+        tryVerify(function() { return movie._player.position > 1 }, 10000)
         keyClick(Qt.Key_Escape)
-        tryVerify(function() { return result !== null })
+        tryCompare(closed, "count", 1)
+        compare(closed.signalArguments[0][0], request)
+        const result = closed.signalArguments[0][1]
         compare(result.length, 2)
-        verify(result[0] > 1 && result[0] < 60)
+        verify(result[0] > 1 && result[0] < 60, "position " + result[0])
         verify(Math.abs(result[1] - 60) < 2, "duration " + result[1])
+
+        // Live: no result.
+        const live = openPlayer({ url: PlayerControls.zapAddress(liveChannels[0]), title: "Live", isLive: true })
+        const liveRequest = live.routeRequest
+        keyClick(Qt.Key_Escape)
+        tryCompare(closed, "count", 2)
+        compare(closed.signalArguments[1][0], liveRequest)
+        compare(closed.signalArguments[1][1], undefined)
+    }
+
+    // What the player service reports, in order, with whether the player was on the stack yet.
+    Connections {
+        id: playSteps
+        target: ExternalPlayerService
+        property var seen: []
+        function onPlayStarting(request: int, choice: int) {
+            playSteps.seen.push(["starting", request, choice, testCase.player() !== null])
+        }
+        function onPlayFinished(request: int, result: var) {
+            playSteps.seen.push(["finished", request, result])
+        }
     }
 
     function test_choiceSheet() {
         const sheet = findChild(shell, "playerChoiceSheet")
         verify(sheet !== null)
         ExternalPlayerService.playerMode = "ask"
-        const calls = []
-        function built() { calls.push("builtIn") }
-        function onPlay() { calls.push("onPlay") }
+        playSteps.seen = []
+        const properties = { audioOutput: "null", isLive: false }
 
-        // Dismissed: nothing runs.
-        ExternalPlayerService.play(built, "Demo", movieUrl, onPlay)
+        // Dismissed: nothing starts and the request ends without a result.
+        const dismissed = ExternalPlayerService.play("Demo Movie", movieUrl, properties)
         tryCompare(sheet, "opened", true)
         verify(findChild(sheet.contentItem, "builtInChoice").activeFocus)
         keyClick(Qt.Key_Escape)
         tryCompare(sheet, "visible", false)
+        tryCompare(playSteps.seen, "length", 1)
+        compare(playSteps.seen[0], ["finished", dismissed, undefined])
+        verify(player() === null)
 
-        // Built-in chosen with Select: the on-play action first, then the built-in one; the
-        // dismissed request above added nothing.
-        ExternalPlayerService.play(built, "Demo", movieUrl, onPlay)
+        // Built-in chosen with Select: the caller hears of it before the player is pushed; the
+        // player's result ends the request.
+        const chosen = ExternalPlayerService.play("Demo Movie", movieUrl, properties)
+        verify(chosen !== dismissed)
         tryCompare(sheet, "opened", true)
         tryVerify(function() { return findChild(sheet.contentItem, "builtInChoice").activeFocus })
         keyClick(Qt.Key_Return)
-        tryCompare(calls, "length", 2)
-        compare(calls, ["onPlay", "builtIn"])
         tryCompare(sheet, "visible", false)
+        tryVerify(function() { return player() !== null && player().shown }, 5000)
+        compare(playSteps.seen[1], ["starting", chosen, ExternalPlayerService.BuiltIn, false])
+        compare(part("titleText").text, "Demo Movie")
+        const screen = player()
+        tryVerify(function() { return screen._player.position > 1 }, 60000)
+        keyClick(Qt.Key_Escape)
+        tryCompare(playSteps.seen, "length", 3)
+        compare(playSteps.seen[2][0], "finished")
+        compare(playSteps.seen[2][1], chosen)
+        compare(playSteps.seen[2][2].length, 2)
+        verify(playSteps.seen[2][2][0] > 1)
     }
 
     function test_externalFailureNotification() {

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 // Stand-in video players: shell scripts that write the arguments they got, one per line.
@@ -132,20 +133,28 @@ void TestExternalPlayer::modes_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<int>("choice"); // answer to the sheet, when asked
+    QTest::addColumn<bool>("builtInOpens"); // whether something opens the built-in player
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("nothing stored") << QString() << 0 << QStringList{"onPlay", "builtIn"};
-    QTest::newRow("builtin") << "builtin" << 0 << QStringList{"onPlay", "builtIn"};
-    QTest::newRow("unknown text") << "vlc" << 0 << QStringList{"onPlay", "builtIn"};
-    QTest::newRow("external, launch fails") << "external" << 0 << QStringList{"onPlay", "notified"};
-    QTest::newRow("ask, dismissed") << "ask" << int(ExternalPlayerService::Dismissed) << QStringList{};
-    QTest::newRow("ask, built-in") << "ask" << int(ExternalPlayerService::BuiltIn) << QStringList{"onPlay", "builtIn"};
-    QTest::newRow("ask, external") << "ask" << int(ExternalPlayerService::External) << QStringList{"onPlay", "notified"};
+    const QStringList builtIn{"starting builtIn", "builtIn Title", "finished [12.5,60]"};
+    const QStringList external{"starting external", "notified", "finished none"};
+    QTest::newRow("nothing stored") << QString() << 0 << true << builtIn;
+    QTest::newRow("builtin") << "builtin" << 0 << true << builtIn;
+    QTest::newRow("unknown text") << "vlc" << 0 << true << builtIn;
+    QTest::newRow("external, launch fails") << "external" << 0 << true << external;
+    QTest::newRow("ask, dismissed") << "ask" << int(ExternalPlayerService::Dismissed) << true
+                                    << QStringList{"finished none"};
+    QTest::newRow("ask, built-in") << "ask" << int(ExternalPlayerService::BuiltIn) << true << builtIn;
+    QTest::newRow("ask, external") << "ask" << int(ExternalPlayerService::External) << true << external;
+    // Nothing would ever answer: the request ends without a result instead of hanging.
+    QTest::newRow("builtin, nothing opens it") << "builtin" << 0 << false
+                                               << QStringList{"starting builtIn", "finished none"};
 }
 
 void TestExternalPlayer::modes()
 {
     QFETCH(QString, stored);
     QFETCH(int, choice);
+    QFETCH(bool, builtInOpens);
     QFETCH(QStringList, expected);
     auto *service = ExternalPlayerService::instance();
     if (stored.isEmpty())
@@ -153,18 +162,51 @@ void TestExternalPlayer::modes()
     else
         QCoro::waitFor(settingsLocale().write(QStringLiteral("player_mode"), stored));
 
+    // Every step in the order it happens, each checked against the request it belongs to.
     QStringList happened;
-    auto noted = connect(service, &ExternalPlayerService::notificationRequested, this, [&] { happened << "notified"; });
+    int request = -1;
+    QObject context;
+    connect(service, &ExternalPlayerService::notificationRequested, &context, [&] { happened << "notified"; });
+    connect(service, &ExternalPlayerService::playStarting, &context,
+            [&](int r, ExternalPlayerService::Choice player) {
+                QCOMPARE(r, request);
+                happened << (player == ExternalPlayerService::BuiltIn ? "starting builtIn" : "starting external");
+            });
+    if (builtInOpens) {
+        connect(service, &ExternalPlayerService::builtInRequested, &context,
+                [&](int r, const QString &title, const QString &address, const QVariantMap &properties) {
+                    QCOMPARE(r, request);
+                    QCOMPARE(address, m_unplayable);
+                    QCOMPARE(properties.value("isLive").toBool(), false);
+                    happened << "builtIn " + title;
+                    // As the application does when its player screen closes; a second answer
+                    // for the same request is ignored.
+                    QTimer::singleShot(0, service, [service, r] {
+                        service->builtInClosed(r, QVariantList{12.5, 60.0});
+                        service->builtInClosed(r, QVariantList{1.0, 2.0});
+                    });
+                });
+    }
+    connect(service, &ExternalPlayerService::playFinished, &context, [&](int r, const QVariant &result) {
+        QCOMPARE(r, request);
+        happened << (result.isValid()
+                         ? QStringLiteral("finished [%1,%2]").arg(result.toList().value(0).toDouble()).arg(result.toList().value(1).toDouble())
+                         : QStringLiteral("finished none"));
+    });
     QSignalSpy asked(service, &ExternalPlayerService::choiceRequested);
-    service->playAsync([&] { happened << "builtIn"; }, "Title", m_unplayable, [&] { happened << "onPlay"; });
+    request = service->play("Title", m_unplayable, {{"isLive", false}});
+    QVERIFY(request > 0);
+    // Nothing happens before play() returns: callers first learn their request number.
+    QVERIFY(happened.isEmpty());
     if (stored == u"ask") {
-        QCOMPARE(asked.size(), 1);
+        QTRY_COMPARE(asked.size(), 1);
         QVERIFY(happened.isEmpty()); // nothing runs before the answer
         service->resolveChoice(choice);
-        QTest::qWait(50); // a dismissed sheet must stay without effect
     }
     QTRY_COMPARE(happened, expected);
-    disconnect(noted);
+    // Nothing more comes for the request afterwards.
+    QTest::qWait(50);
+    QCOMPARE(happened, expected);
 }
 
 void TestExternalPlayer::knownPlayerOnThePathIsTheFallback()

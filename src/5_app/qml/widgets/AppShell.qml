@@ -6,6 +6,7 @@ import Tessel.Core
 // The application shell inside the window: the screen stack driven by the Router, the sizing
 // layer, the message bars, the on-screen keyboard and the default directional focus. Back
 // (Escape; the remote's Back is mapped to it) is handled once, here, through Router.back().
+// The Router owns what is on the stack; this view only carries out its operations.
 // It also shows the player choice sheet and the player service's notifications.
 FocusScope {
     id: shell
@@ -32,18 +33,17 @@ FocusScope {
 
         Connections {
             target: Router
-            function onNavigate(operation: int, url: string, route: string, argument: var) {
-                const props = url.length > 0 && route.length > 0 ? { routeName: route, routeArgument: argument }
-                                                                 : (argument ?? {})
+            function onNavigate(operation: int, url: string, route: string, argument: var, request: int) {
+                const props = route.length > 0 ? { routeName: route, routeArgument: argument }
+                                                : Object.assign({}, argument ?? {})
+                props.routeRequest = request
                 switch (operation) {
                 case Router.Push: stack.push(url, props); break
                 case Router.Replace: stack.replace(url, props); break
                 case Router.ClearAndPush: stack.clear(); stack.push(url, props); break
                 case Router.Pop:
-                    if (stack.depth > 1) {
+                    if (stack.depth > 1)
                         stack.pop()
-                        Router.screenPopped()
-                    }
                     break
                 }
             }

@@ -6,6 +6,7 @@ Item {
     id: root
     property string routeName
     property var routeArgument
+    property int routeRequest
 
     Label {
         anchors.centerIn: parent

@@ -5,16 +5,17 @@ import Tessel.Core
 import Tessel.Player
 import Tessel
 
-// The full-screen player, pushed with Router.pushScreen("screens/player/PlayerScreen.qml", {...}):
+// The full-screen player, pushed with Router.pushScreen("screens/player/PlayerScreen.qml", {...})
+// (ExternalPlayerService.play does so when the built-in player is chosen):
 //   url            the address to open (ignored with sharedEngine); never shown or logged;
 //   title          the title shown in the control row;
 //   isLive         live mode (LIVE tag, side channel list, no seeking) or on-demand mode;
 //   sharedEngine   an engine already playing (the live preview's); shown as it is, never
 //                  paused or disposed here, so the caller's preview goes on afterwards;
 //   channel        the live channel (a row of a catalogue list); its categoryId fills the
-//                  side list;
-//   resultCallback on-demand mode: called once when the screen goes, with
-//                  [position, duration] in seconds, for the continue-watching record.
+//                  side list.
+// Its result (Router.screenClosed) in on-demand mode: [position, duration] in seconds as the
+// screen goes, for the continue-watching record; none in live mode.
 // Key decisions, the duration text, speed, volume and picture-mode steps live in PlayerControls.
 AppScreen {
     id: screen
@@ -25,7 +26,6 @@ AppScreen {
     property bool isLive: false
     property PlayerEngine sharedEngine: null
     property catalogueItem channel
-    property var resultCallback: null
     // Tests shorten the overlay time and silence the audio; the application never sets these.
     property int overlayHideMs: PlayerControls.overlayHideMs
     property string audioOutput: ""
@@ -42,7 +42,7 @@ AppScreen {
     property bool _zapPending: false
     property bool _left: false
 
-    // The spec's sizes are for a 1280 x 720 window; a TV at 1080p gets them larger.
+    // The player's sizes are drawn for a 1280 x 720 window; a TV at 1080p gets them larger.
     readonly property real _u: Math.max(1, Math.min(width / 1280, height / 720))
     readonly property bool _phone: ScreenSize.isMobile
 
@@ -122,16 +122,13 @@ AppScreen {
         Router.back()
     }
 
-    // The leaving order: timer, wake lock, result, then the engine unless it is borrowed.
+    // The leaving order: timer, wake lock, then the engine unless it is borrowed.
     function _leave() {
         if (_left)
             return
         _left = true
         hideTimer.stop()
         wakeLock.disable()
-        const report = resultCallback
-        if (!isLive && typeof report === "function" && _player)
-            report([_player.position, _player.duration])
         if (_player && !_adoptedEngine)
             _player.dispose()
     }
@@ -150,6 +147,11 @@ AppScreen {
         const categoryId = channel.categoryId
         if (isLive && categoryId.length > 0)
             screen.afterFrame(function() { AppRoot.channelsBloc.getChannels(categoryId, ChannelsBloc.Live) })
+    }
+    // While the engine still plays: the position where the user left.
+    onClosing: {
+        if (!isLive && _player)
+            setResult([_player.position, _player.duration])
     }
     StackView.onRemoved: _leave()
     Component.onDestruction: _leave()
