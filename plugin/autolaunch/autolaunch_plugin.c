@@ -9,6 +9,10 @@
  * within the 255-byte limit of file and unit names. */
 #define MAX_TASK_ID_LENGTH 128
 
+/* 2200-01-01 00:00:00 UTC in milliseconds: the first instant systemd's calendar
+ * cannot express. */
+#define LATEST_TIMESTAMP_MS G_GINT64_CONSTANT(7258118400000)
+
 struct _AutolaunchPlugin {
   GObject parent_instance;
 };
@@ -81,24 +85,17 @@ static void append_key_file_escaped(GString *out, const gchar *text) {
   }
 }
 
-/* The program as the first word of a desktop entry's Exec key. Paths with reserved
- * characters are double-quoted with ", `, $ and \ escaped; % is always doubled since it
- * starts a field code; then the key-file escapes apply on top. */
+/* The program as the first word of a desktop entry's Exec key. Paths reach here without
+ * quotes, backslashes, "$", "%" or control characters (see unrunnable_reason); those with
+ * other shell-reserved characters are double-quoted, with "`" escaped inside. */
 static gchar *desktop_exec_program(const gchar *path) {
   static const gchar reserved[] = " \t\n\"'\\><~|&;$*?#()`";
-  gboolean needs_quotes = FALSE;
-  for (const gchar *p = path; *p != '\0'; p++) {
-    if (strchr(reserved, *p) != NULL || is_control((guchar)*p))
-      needs_quotes = TRUE;
-  }
+  gboolean needs_quotes = strpbrk(path, reserved) != NULL;
   GString *word = g_string_new(needs_quotes ? "\"" : "");
   for (const gchar *p = path; *p != '\0'; p++) {
-    if (*p == '%')
-      g_string_append(word, "%%");
-    else if (needs_quotes && strchr("\"`$\\", *p) != NULL)
-      g_string_append_c(g_string_append_c(word, '\\'), *p);
-    else
-      g_string_append_c(word, *p);
+    if (needs_quotes && *p == '`')
+      g_string_append_c(word, '\\');
+    g_string_append_c(word, *p);
   }
   if (needs_quotes)
     g_string_append_c(word, '"');
@@ -108,34 +105,12 @@ static gchar *desktop_exec_program(const gchar *path) {
   return g_string_free(out, FALSE);
 }
 
-/* The program as the first word of ExecStart=. Blanks, quotes, backslashes and control
- * characters need a double-quoted word with C escapes; % (specifiers) and $ (variables)
- * are doubled wherever they stand. */
+/* The program as the first word of ExecStart=. Of what may reach here only blanks need
+ * the word quoted. */
 static gchar *systemd_exec_program(const gchar *path) {
-  gboolean needs_quotes = FALSE;
-  for (const gchar *p = path; *p != '\0'; p++) {
-    if (strchr(" \"'\\", *p) != NULL || is_control((guchar)*p))
-      needs_quotes = TRUE;
-  }
-  GString *out = g_string_new(needs_quotes ? "\"" : "");
-  for (const gchar *p = path; *p != '\0'; p++) {
-    guchar c = (guchar)*p;
-    if (c == '%' || c == '$')
-      g_string_append_c(g_string_append_c(out, (gchar)c), (gchar)c);
-    else if (c == '\\' || c == '"')
-      g_string_append_c(g_string_append_c(out, '\\'), (gchar)c);
-    else if (c == '\n')
-      g_string_append(out, "\\n");
-    else if (c == '\t')
-      g_string_append(out, "\\t");
-    else if (is_control(c))
-      g_string_append_printf(out, "\\x%02x", c);
-    else
-      g_string_append_c(out, (gchar)c);
-  }
-  if (needs_quotes)
-    g_string_append_c(out, '"');
-  return g_string_free(out, FALSE);
+  if (strchr(path, ' ') == NULL)
+    return g_strdup(path);
+  return g_strconcat("\"", path, "\"", NULL);
 }
 
 /* ---- the two real methods ---- */
@@ -144,8 +119,49 @@ static gchar *executable_path(void) {
   return g_file_read_link("/proc/self/exe", NULL);
 }
 
+/* Why the program at path could never be started from the entries we write, or NULL
+ * when it can. systemd refuses a program name holding quotes, backslashes or control
+ * characters ("Executable name contains special characters"), takes "$$" literally
+ * there, and ignores lines that are not UTF-8; GIO looks up the program word as written,
+ * so the "%%" an entry needs for "%" names a file that does not exist. Such a unit or
+ * entry would be written fine and then fail at boot, long after anyone could tell. */
+static const gchar *unrunnable_reason(const gchar *path) {
+  if (!g_utf8_validate(path, -1, NULL))
+    return "is not UTF-8, which systemd refuses in a unit";
+  for (const gchar *p = path; *p != '\0'; p++) {
+    guchar c = (guchar)*p;
+    if (is_control(c))
+      return "holds a control character, which systemd refuses in a program name";
+    if (c == '"' || c == '\'')
+      return "holds a quote, which systemd refuses in a program name";
+    if (c == '\\')
+      return "holds a backslash, which systemd refuses in a program name";
+    if (c == '$')
+      return "holds \"$\", which systemd cannot take in a program name";
+    if (c == '%')
+      return "holds \"%\", which GIO cannot take in an autostart entry";
+  }
+  return NULL;
+}
+
+/* The running program's path when both the entry and the units can start it; NULL
+ * (logged) otherwise. */
+static gchar *runnable_executable_path(const gchar *what) {
+  gchar *path = executable_path();
+  if (path == NULL)
+    return NULL;
+  const gchar *reason = unrunnable_reason(path);
+  if (reason != NULL) {
+    /* The path itself stays out of the log: it may hold anything, control characters included. */
+    g_message("Not writing the %s: the program's path %s", what, reason);
+    g_free(path);
+    return NULL;
+  }
+  return path;
+}
+
 static TesselMethodResponse *register_boot_callback(void) {
-  g_autofree gchar *path = executable_path();
+  g_autofree gchar *path = runnable_executable_path("autostart entry");
   if (path == NULL)
     return success_bool(FALSE);
 
@@ -190,17 +206,22 @@ static TesselMethodResponse *schedule_task(gint64 timestamp, const gchar *task_i
   if (!is_valid_task_id(task_id))
     return tessel_method_error_response_new("INVALID_ARGUMENTS", "Invalid task id", NULL);
 
-  g_autofree gchar *path = executable_path();
+  /* systemd's calendar takes no year before 1970 and none from 2200 on; such a timer
+   * would be written and then ignored. */
+  if (timestamp < 0 || timestamp >= LATEST_TIMESTAMP_MS)
+    return tessel_method_error_response_new("INVALID_ARGUMENTS", "Timestamp out of range", NULL);
+
+  g_autofree gchar *path = runnable_executable_path("scheduled task units");
   if (path == NULL)
     return success_bool(FALSE);
 
-  /* The timer fires at the given instant in UTC, whatever the local zone. Worked out
-   * before anything touches the disk, since a time gmtime cannot represent writes nothing. */
+  /* The instant in UTC, with the zone written out: without it systemd reads the
+   * calendar time in the machine's local zone. */
   time_t seconds = (time_t)(timestamp / 1000);
   struct tm broken_down;
   gchar calendar[64];
   if (gmtime_r(&seconds, &broken_down) == NULL ||
-      strftime(calendar, sizeof calendar, "%Y-%m-%d %H:%M:%S", &broken_down) == 0)
+      strftime(calendar, sizeof calendar, "%Y-%m-%d %H:%M:%S UTC", &broken_down) == 0)
     return success_bool(FALSE);
 
   g_autofree gchar *directory = g_build_filename(g_get_user_config_dir(), "systemd", "user", NULL);

@@ -1,4 +1,4 @@
-/* libFuzzer target for the codec's decoders: built and run by scripts/fuzz-codec.
+/* libFuzzer target for the codec's decoders: built and run by scripts/fuzz.
  * Any input must decode to a value or fail with an error; whatever decodes must encode
  * again and come back equal. */
 

@@ -2,6 +2,7 @@
  * registrar's loader, driven by encoded method calls on its channel, writing real files
  * under a temporary XDG_CONFIG_HOME (each test gets its own through isolated dirs). */
 
+#include <gio/gdesktopappinfo.h>
 #include <glib/gstdio.h>
 #include <gmodule.h>
 #include <string.h>
@@ -101,6 +102,52 @@ static void assert_mode(const gchar *path, guint mode) {
 static gchar *replace_all(const gchar *text, const gchar *from, const gchar *to) {
   g_auto(GStrv) parts = g_strsplit(text, from, -1);
   return g_strjoinv(to, parts);
+}
+
+/* Runs systemd-analyze with the given arguments and returns its standard output, with its
+ * exit status in *status; NULL when it is not installed, so callers skip only that check. */
+static gchar *systemd_analyze(const gchar *const *args, gint *status) {
+  g_autofree gchar *program = g_find_program_in_path("systemd-analyze");
+  if (program == NULL) {
+    g_test_message("systemd-analyze not installed: systemd's own reading not checked");
+    return NULL;
+  }
+  g_autoptr(GPtrArray) argv = g_ptr_array_new();
+  g_ptr_array_add(argv, program);
+  for (const gchar *const *arg = args; *arg != NULL; arg++)
+    g_ptr_array_add(argv, (gpointer)*arg);
+  g_ptr_array_add(argv, NULL);
+  gchar *out = NULL;
+  gint wait_status = 0;
+  g_autoptr(GError) error = NULL;
+  g_assert_true(g_spawn_sync(NULL, (gchar **)argv->pdata, NULL, G_SPAWN_STDERR_TO_DEV_NULL, NULL,
+                             NULL, &out, NULL, &wait_status, &error));
+  g_assert_no_error(error);
+  *status = g_spawn_check_wait_status(wait_status, NULL) ? 0 : 1;
+  return out;
+}
+
+/* The value of the timer's OnCalendar= line. */
+static gchar *on_calendar(const gchar *timer_text) {
+  const gchar *start = strstr(timer_text, "\nOnCalendar=");
+  g_assert_nonnull(start);
+  start += strlen("\nOnCalendar=");
+  return g_strndup(start, strcspn(start, "\n"));
+}
+
+/* systemd itself reads the calendar value as the given instant, in this test's zone. */
+static void assert_systemd_reads_instant(const gchar *calendar, gint64 unix_seconds) {
+  gint status = 0;
+  const gchar *calendar_args[] = {"calendar", calendar, NULL};
+  g_autofree gchar *parsed = systemd_analyze(calendar_args, &status);
+  if (parsed == NULL)
+    return;
+  g_assert_cmpint(status, ==, 0);
+  const gchar *timestamp_args[] = {"timestamp", calendar, NULL};
+  g_autofree gchar *out = systemd_analyze(timestamp_args, &status);
+  g_assert_cmpint(status, ==, 0);
+  g_autofree gchar *expected = g_strdup_printf("UNIX seconds: @%" G_GINT64_FORMAT "\n", unix_seconds);
+  g_assert_nonnull(strstr(out, expected));
 }
 
 /* ---- loading ---- */
@@ -320,9 +367,9 @@ static void assert_units(const gchar *task_id, const gchar *exec, const gchar *h
   g_assert_cmpstr(timer, ==, expected_timer);
 }
 
-/* Times and handles beyond the plain case: before the epoch (the division truncates
- * toward zero), a handle that needs 64 bits, negative handles, and a second call with
- * the same id replacing both units. */
+/* Times and handles beyond the plain case: the first and last instants systemd's calendar
+ * takes, milliseconds dropped, a handle that needs 64 bits, negative handles, and a second
+ * call with the same id replacing both units. */
 static void test_schedule_values_and_replacement(void) {
   g_autoptr(TesselPluginRegistrar) registrar = load_plugin();
   g_autofree gchar *self = self_path();
@@ -332,19 +379,47 @@ static void test_schedule_values_and_replacement(void) {
     const gchar *handle_text;
     const gchar *calendar;
   } cases[] = {
-      {TASK_TIME, 42, "42", "2024-11-10 10:29:27"},
-      {-1500, -5, "-5", "1969-12-31 23:59:59"},
-      {999, G_GINT64_CONSTANT(1) << 40, "1099511627776", "1970-01-01 00:00:00"},
-      {G_GINT64_CONSTANT(4102444799999), G_MININT64, "-9223372036854775808", "2099-12-31 23:59:59"},
+      {TASK_TIME, 42, "42", "2024-11-10 10:29:27 UTC"},
+      {0, -5, "-5", "1970-01-01 00:00:00 UTC"},
+      {999, G_GINT64_CONSTANT(1) << 40, "1099511627776", "1970-01-01 00:00:00 UTC"},
+      {G_GINT64_CONSTANT(7258118399999), G_MININT64, "-9223372036854775808", "2199-12-31 23:59:59 UTC"},
   };
   for (gsize i = 0; i < G_N_ELEMENTS(cases); i++) {
     g_autoptr(TesselValue) args = task_args(cases[i].timestamp, "backup", cases[i].handle);
     g_autoptr(TesselMethodResponse) response = call(registrar, "scheduleTask", args);
     assert_success_bool(response, TRUE);
     assert_units("backup", self, cases[i].handle_text, cases[i].calendar);
+    g_autofree gchar *timer_file = timer_path("backup");
+    g_autofree gchar *timer = read_text(timer_file);
+    g_autofree gchar *calendar = on_calendar(timer);
+    assert_systemd_reads_instant(calendar, cases[i].timestamp / 1000);
   }
   g_autofree gchar *unit_dir = g_build_filename(g_get_user_config_dir(), "systemd", "user", NULL);
   g_assert_cmpuint(count_files(unit_dir), ==, 2);
+}
+
+/* Instants systemd's calendar cannot hold are refused, not written as timers that never
+ * fire. */
+static void test_schedule_refused_times(void) {
+  g_autoptr(TesselPluginRegistrar) registrar = load_plugin();
+  const gint64 times[] = {-1, -1500, G_GINT64_CONSTANT(7258118400000), G_MININT64, G_MAXINT64};
+  for (gsize i = 0; i < G_N_ELEMENTS(times); i++) {
+    g_autoptr(TesselValue) args = task_args(times[i], "backup", 42);
+    g_autoptr(TesselMethodResponse) response = call(registrar, "scheduleTask", args);
+    assert_error(response, "INVALID_ARGUMENTS", "Timestamp out of range");
+  }
+  g_autofree gchar *root = isolated_root();
+  g_assert_cmpuint(count_files(root), ==, 0);
+
+  /* The limits are systemd's: just past either end it refuses the calendar value. */
+  const gchar *beyond[] = {"1969-12-31 23:59:59 UTC", "2200-01-01 00:00:00 UTC"};
+  for (gsize i = 0; i < G_N_ELEMENTS(beyond); i++) {
+    gint status = 0;
+    const gchar *args[] = {"calendar", beyond[i], NULL};
+    g_autofree gchar *out = systemd_analyze(args, &status);
+    if (out != NULL)
+      g_assert_cmpint(status, !=, 0);
+  }
 }
 
 /* A write that fails answers false; the other unit is still written. */
@@ -412,42 +487,64 @@ typedef struct {
   const gchar *systemd_exec;
 } HostCase;
 
-/* Copies the probe to <root>/<directory>/player, runs it with its configuration in a
- * directory that does not exist yet, and checks every file byte for byte. */
-static void run_host_case(const HostCase *host, guint index) {
+typedef struct {
+  gchar *case_root;
+  gchar *program;
+  gchar *config;
+  gchar *out;
+  gchar *err;
+} ProbeRun;
+
+static void probe_run_clear(ProbeRun *run) {
+  g_free(run->case_root);
+  g_free(run->program);
+  g_free(run->config);
+  g_free(run->out);
+  g_free(run->err);
+}
+
+/* Copies the probe to <root>/case<index>/<directory>/player and runs it with its
+ * configuration in a directory that does not exist yet. */
+static void run_probe(const gchar *directory, guint index, ProbeRun *run) {
   g_autofree gchar *root = isolated_root();
   g_assert_null(strpbrk(root, " \t\"'\\$%`"));
-  g_autofree gchar *case_root = g_strdup_printf("%s/case%u", root, index);
-  g_autofree gchar *program_dir = g_build_filename(case_root, host->directory, NULL);
-  g_autofree gchar *program = g_build_filename(program_dir, "player", NULL);
-  g_autofree gchar *config = g_build_filename(case_root, "deep", "config", NULL);
-  g_autofree gchar *home = g_build_filename(case_root, "home", NULL);
+  run->case_root = g_strdup_printf("%s/case%u", root, index);
+  g_autofree gchar *program_dir = g_build_filename(run->case_root, directory, NULL);
+  run->program = g_build_filename(program_dir, "player", NULL);
+  run->config = g_build_filename(run->case_root, "deep", "config", NULL);
+  g_autofree gchar *home = g_build_filename(run->case_root, "home", NULL);
 
   g_assert_cmpint(g_mkdir_with_parents(program_dir, 0755), ==, 0);
   gchar *probe = NULL;
   gsize probe_size = 0;
   g_assert_true(g_file_get_contents(AUTOLAUNCH_PROBE_PATH, &probe, &probe_size, NULL));
-  g_assert_true(g_file_set_contents(program, probe, (gssize)probe_size, NULL));
+  g_assert_true(g_file_set_contents(run->program, probe, (gssize)probe_size, NULL));
   g_free(probe);
-  g_assert_cmpint(g_chmod(program, 0755), ==, 0);
+  g_assert_cmpint(g_chmod(run->program, 0755), ==, 0);
 
   gchar **env = g_get_environ();
-  env = g_environ_setenv(env, "XDG_CONFIG_HOME", config, TRUE);
+  env = g_environ_setenv(env, "XDG_CONFIG_HOME", run->config, TRUE);
   env = g_environ_setenv(env, "HOME", home, TRUE);
-  gchar *argv[] = {program, (gchar *)AUTOLAUNCH_PLUGIN_PATH, NULL};
-  g_autofree gchar *out = NULL;
-  g_autofree gchar *err = NULL;
+  gchar *argv[] = {run->program, (gchar *)AUTOLAUNCH_PLUGIN_PATH, NULL};
   gint status = 0;
   g_autoptr(GError) error = NULL;
-  g_assert_true(g_spawn_sync(NULL, argv, env, G_SPAWN_DEFAULT, NULL, NULL, &out, &err, &status, &error));
+  g_assert_true(g_spawn_sync(NULL, argv, env, G_SPAWN_DEFAULT, NULL, NULL, &run->out, &run->err,
+                             &status, &error));
   g_strfreev(env);
   g_assert_no_error(error);
-  g_assert_cmpstr(err, ==, "");
   g_assert_true(g_spawn_check_wait_status(status, &error));
-  g_assert_cmpstr(out, ==, "registerBootCallback=true\nscheduleTask=true\n");
+}
 
-  g_autofree gchar *desktop_exec = replace_all(host->desktop_exec, "@ROOT@", case_root);
-  g_autofree gchar *systemd_exec = replace_all(host->systemd_exec, "@ROOT@", case_root);
+/* Checks every file byte for byte, then that GIO and systemd would really start the
+ * program from them. */
+static void run_host_case(const HostCase *host, guint index) {
+  ProbeRun run = {0};
+  run_probe(host->directory, index, &run);
+  g_assert_cmpstr(run.err, ==, "");
+  g_assert_cmpstr(run.out, ==, "registerBootCallback=true\nscheduleTask=true\n");
+
+  g_autofree gchar *desktop_exec = replace_all(host->desktop_exec, "@ROOT@", run.case_root);
+  g_autofree gchar *systemd_exec = replace_all(host->systemd_exec, "@ROOT@", run.case_root);
   g_autofree gchar *expected_entry = g_strconcat("[Desktop Entry]\nType=Application\nName=player\nExec=",
                                                  desktop_exec,
                                                  " --autostart\nX-GNOME-Autostart-enabled=true\n", NULL);
@@ -456,28 +553,39 @@ static void run_host_case(const HostCase *host, guint index) {
       " --scheduled-task-id=backup --callback-handle=42\n", NULL);
   const gchar *expected_timer =
       "[Unit]\nDescription=Timer for AutoStartKestrel Scheduled Task backup\n\n[Timer]\n"
-      "OnCalendar=2024-11-10 10:29:27\nPersistent=true\n\n[Install]\nWantedBy=timers.target\n";
+      "OnCalendar=2024-11-10 10:29:27 UTC\nPersistent=true\n\n[Install]\nWantedBy=timers.target\n";
 
-  g_autofree gchar *entry_file = g_build_filename(config, "autostart", "player.desktop", NULL);
+  g_autofree gchar *entry_file = g_build_filename(run.config, "autostart", "player.desktop", NULL);
   g_autofree gchar *service_file =
-      g_build_filename(config, "systemd", "user", "autostart_kestrel_backup.service", NULL);
+      g_build_filename(run.config, "systemd", "user", "autostart_kestrel_backup.service", NULL);
   g_autofree gchar *timer_file =
-      g_build_filename(config, "systemd", "user", "autostart_kestrel_backup.timer", NULL);
+      g_build_filename(run.config, "systemd", "user", "autostart_kestrel_backup.timer", NULL);
   g_autofree gchar *entry = read_text(entry_file);
   g_autofree gchar *service = read_text(service_file);
   g_autofree gchar *timer = read_text(timer_file);
   g_assert_cmpstr(entry, ==, expected_entry);
   g_assert_cmpstr(service, ==, expected_service);
   g_assert_cmpstr(timer, ==, expected_timer);
-  g_assert_cmpuint(count_files(config), ==, 3);
+  g_assert_cmpuint(count_files(run.config), ==, 3);
 
   /* Every directory the plug-in had to create, parents included, is 0755 (umask 0 here). */
   const gchar *created[] = {"deep", "deep/config", "deep/config/autostart", "deep/config/systemd",
                             "deep/config/systemd/user"};
   for (gsize i = 0; i < G_N_ELEMENTS(created); i++) {
-    g_autofree gchar *path = g_build_filename(case_root, created[i], NULL);
+    g_autofree gchar *path = g_build_filename(run.case_root, created[i], NULL);
     assert_mode(path, 0755);
   }
+
+  /* GIO loads no entry whose program word, shell-unquoted, names no executable file. */
+  g_autoptr(GDesktopAppInfo) info = g_desktop_app_info_new_from_filename(entry_file);
+  g_assert_nonnull(info);
+  /* systemd refuses units whose program it cannot take or find. */
+  gint status = 0;
+  const gchar *verify_args[] = {"verify", timer_file, service_file, NULL};
+  g_autofree gchar *verified = systemd_analyze(verify_args, &status);
+  if (verified != NULL)
+    g_assert_cmpint(status, ==, 0);
+  probe_run_clear(&run);
 }
 
 static void test_host_paths(void) {
@@ -487,15 +595,44 @@ static void test_host_paths(void) {
       {"opt/app", "@ROOT@/opt/app/player", "@ROOT@/opt/app/player"},
       /* A blank needs the whole program quoted in both. */
       {"opt/my app", "\"@ROOT@/opt/my app/player\"", "\"@ROOT@/opt/my app/player\""},
-      /* Desktop entries quote for "$" and escape it, then the key-file layer doubles that
-       * backslash; systemd needs no quotes but doubles "$". Both double "%". */
-      {"opt/a$b%c", "\"@ROOT@/opt/a\\\\$b%%c/player\"", "@ROOT@/opt/a$$b%%c/player"},
-      {"opt/it's \"x\"", "\"@ROOT@/opt/it's \\\\\"x\\\\\"/player\"",
-       "\"@ROOT@/opt/it's \\\"x\\\"/player\""},
+      /* Shell-reserved characters need quotes in the desktop entry only, with "`" escaped
+       * and that backslash doubled by the key-file layer. */
+      {"opt/a*b#c(d)&e;f`g", "\"@ROOT@/opt/a*b#c(d)&e;f\\\\`g/player\"", "@ROOT@/opt/a*b#c(d)&e;f`g/player"},
+      {"opt/caf\xc3\xa9", "@ROOT@/opt/caf\xc3\xa9/player", "@ROOT@/opt/caf\xc3\xa9/player"},
   };
   for (guint i = 0; i < G_N_ELEMENTS(cases); i++) {
     g_test_message("host in %s", cases[i].directory);
     run_host_case(&cases[i], i);
+  }
+}
+
+/* A program that systemd or GIO could never start from what we would write gets false
+ * from both methods, nothing on disk, and a log line saying why. */
+static void test_host_paths_refused(void) {
+  static const struct {
+    const gchar *directory;
+    const gchar *reason;
+  } cases[] = {
+      {"opt/a$b", "\"$\""},
+      {"opt/a%b", "\"%\""},
+      {"opt/it's", "quote"},
+      {"opt/say \"x\"", "quote"},
+      {"opt/a\\b", "backslash"},
+      {"opt/a\tb", "control character"},
+      {"opt/a\x01" "b", "control character"},
+      {"opt/a\x7f" "b", "control character"},
+      {"opt/a\xff" "b", "not UTF-8"},
+  };
+  for (guint i = 0; i < G_N_ELEMENTS(cases); i++) {
+    g_test_message("refused host case %u", i);
+    ProbeRun run = {0};
+    run_probe(cases[i].directory, i, &run);
+    g_assert_cmpstr(run.out, ==, "registerBootCallback=false\nscheduleTask=false\n");
+    g_assert_false(g_file_test(run.config, G_FILE_TEST_EXISTS));
+    g_assert_nonnull(strstr(run.err, "Not writing the autostart entry: the program's path "));
+    g_assert_nonnull(strstr(run.err, "Not writing the scheduled task units: the program's path "));
+    g_assert_nonnull(strstr(run.err, cases[i].reason));
+    probe_run_clear(&run);
   }
 }
 
@@ -521,9 +658,11 @@ int main(int argc, char **argv) {
   g_test_add_func("/schedule/missing-arguments", test_schedule_missing_arguments);
   g_test_add_func("/schedule/refused-ids", test_schedule_refused_ids);
   g_test_add_func("/schedule/values-and-replacement", test_schedule_values_and_replacement);
+  g_test_add_func("/schedule/refused-times", test_schedule_refused_times);
   g_test_add_func("/schedule/write-failures", test_schedule_write_failures);
   g_test_add_func("/boot/entry", test_boot_entry);
   g_test_add_func("/host/paths", test_host_paths);
+  g_test_add_func("/host/paths-refused", test_host_paths_refused);
   g_test_add_func("/env/zone-in-effect", test_zone_in_effect);
   return g_test_run();
 }

@@ -80,6 +80,8 @@ private Q_SLOTS:
     void details();
     void nestedWrongTypesFail_data();
     void nestedWrongTypesFail();
+    void detailsNeedAMember_data();
+    void detailsNeedAMember();
     void storedRoundTrip_data();
     void storedRoundTrip();
     void watchingJson();
@@ -249,6 +251,50 @@ void TestCatalogueModels::nestedWrongTypesFail()
     QCOMPARE(typeErrorText([&] { movie ? void(MovieDetail::fromJson(object(json))) : void(SerieDetails::fromJson(object(json))); }),
              text);
     QCOMPARE(typeErrorText([&] { movie ? void(decodeMovieDetail(json)) : void(decodeSerieDetails(json)); }), text);
+}
+
+void TestCatalogueModels::detailsNeedAMember_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<bool>("decodes");
+    const auto row = [](const char *name, const char *model, const char *json, bool decodes) {
+        QTest::newRow(name) << QString::fromLatin1(model) << QByteArray(json) << decodes;
+    };
+    row("movie, refused login", "movie", R"({"user_info":{"auth":0}})", false);
+    row("series, refused login", "serie", R"({"user_info":{"auth":0}})", false);
+    row("movie, list as object", "movie", R"({"0":{"stream_id":1},"1":{"stream_id":2}})", false);
+    row("series, error object", "serie", R"({"status":"error","message":"Invalid series"})", false);
+    row("movie, empty object", "movie", "{}", false);
+    // A member that only the reference path can read (too big a number) fails there alike.
+    row("movie, only unreadable members", "movie", R"({"user_info":{"exp":123456789012345678901234567890}})",
+        false);
+    // Another model's member is not enough.
+    row("movie, a series member", "movie", R"({"episodes":{}})", false);
+    row("series, a movie member", "serie", R"({"movie_data":{}})", false);
+    row("movie, info null", "movie", R"({"info":null,"user_info":{}})", true);
+    row("movie, only movie_data", "movie", R"({"movie_data":{"stream_id":3}})", true);
+    row("movie, escaped key", "movie", R"({"inf\u006f":{"plot":"p"}})", true);
+    row("series, only seasons", "serie", R"({"seasons":[]})", true);
+    row("series, only episodes", "serie", R"({"episodes":{"1":[]}})", true);
+}
+
+void TestCatalogueModels::detailsNeedAMember()
+{
+    QFETCH(QString, model);
+    QFETCH(QByteArray, json);
+    QFETCH(bool, decodes);
+    const bool movie = model == u"movie";
+    const QString text = typeErrorText([&] { movie ? void(decodeMovieDetail(json)) : void(decodeSerieDetails(json)); });
+    if (decodes) {
+        QCOMPARE(text, QString());
+        if (movie)
+            QCOMPARE(decodeMovieDetail(json), MovieDetail::fromJson(object(json)));
+        else
+            QCOMPARE(decodeSerieDetails(json), SerieDetails::fromJson(object(json)));
+    } else {
+        QCOMPARE(text, QStringLiteral("TypeError: the reply is an object without any details"));
+    }
 }
 
 void TestCatalogueModels::storedRoundTrip_data()

@@ -410,6 +410,11 @@ void TestIpTvApi::detailFailures_data()
     QTest::newRow("movie, HTML page") << "catalogue-html" << false << "45"
                                       << "Error Movie Detail 45: FormatException: ";
     QTest::newRow("series, null") << "reply-null" << true << "3" << "Error Serie Detail 3: ";
+    // An object with none of the details' members is no details, not empty ones.
+    QTest::newRow("movie, refused login's object") << "details-refused" << false << "45"
+                                                   << "Error Movie Detail 45: TypeError: ";
+    QTest::newRow("series, refused login's object") << "details-refused" << true << "3"
+                                                    << "Error Serie Detail 3: TypeError: ";
     QTest::newRow("movie, unknown id (empty list)") << "" << false << "999999" << "Error Movie Detail 999999: ";
     QTest::newRow("movie, 204") << "status-204" << false << "45" << "";
     QTest::newRow("series, 204 (empty body)") << "status-204" << true << "3" << "";

@@ -42,7 +42,8 @@ void delayIfSlow(Panel &panel, int milliseconds)
 
 // The fault switches that replace a whole reply. `listOrGuide` marks the replies that the
 // "list-as-object" fault replaces with an error object: category and stream lists (where a list
-// belongs) and guides (an object without "epg_listings").
+// belongs) and guides (an object without "epg_listings"); the others are the details, which the
+// "details-refused" fault replaces with a refused login's object.
 std::optional<Reply> misbehaviour(Panel &panel, bool listOrGuide)
 {
     if (panel.hasFault(fault::status204))
@@ -55,6 +56,8 @@ std::optional<Reply> misbehaviour(Panel &panel, bool listOrGuide)
         return json("null");
     if (listOrGuide && panel.hasFault(fault::listAsObject))
         return json(R"({"status":"error","message":"Invalid category"})");
+    if (!listOrGuide && panel.hasFault(fault::detailsRefused))
+        return json(R"({"user_info":{"auth":0}})");
     return std::nullopt;
 }
 

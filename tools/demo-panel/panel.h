@@ -50,6 +50,7 @@ inline constexpr const char *replyNull = "reply-null";             // the JSON t
 inline constexpr const char *status204 = "status-204";             // status 204 without a body
 inline constexpr const char *episodesArray = "episodes-array";     // series details with "episodes" as an array
 inline constexpr const char *infoEmptyArray = "info-empty-array";  // details with "info" as []
+inline constexpr const char *detailsRefused = "details-refused";   // details as a refused login's object
 inline constexpr const char *slowReply = "slow-reply";             // answer only after --slow-ms (12 s)
 inline constexpr const char *emptyLiveCategories = "empty-live-categories"; // live categories as []
 } // namespace fault

@@ -219,6 +219,16 @@ QList<EpgModel> referenceEpg(const QByteArray &body)
     return referenceList<EpgModel>(listings);
 }
 
+// An object reply with none of the details' members is no details: panels answer a refused
+// login with {"user_info":...} and some send lists as objects, both with status 200.
+template <class M, class Has>
+void requireDetailsMember(Has has)
+{
+    const bool any = std::apply([&](auto... fields) { return (has(fields.key) || ...); }, ModelFields<M>::list);
+    if (!any)
+        throw AppError::typeError(QStringLiteral("the reply is an object without any details"));
+}
+
 template <class M>
 M referenceDetails(const QByteArray &body)
 {
@@ -226,7 +236,11 @@ M referenceDetails(const QByteArray &body)
     const QJsonValue root = parseReference(body);
     if (!root.isObject())
         wrongReply(QtReader::kind(root), "an object");
-    return M::fromJson(root.toObject());
+    const QJsonObject object = root.toObject();
+    requireDetailsMember<M>([&](std::string_view key) {
+        return object.contains(QLatin1StringView(key.data(), qsizetype(key.size())));
+    });
+    return M::fromJson(object);
 }
 
 // ---- the scan that finds a list's elements ------------------------------------------------------
@@ -467,11 +481,14 @@ M decodeDetails(const QByteArray &body)
         simdjson::dom::parser parser;
         const element root = parseWhole(body, parser);
         if (root.type() == element_type::OBJECT) {
+            const simdjson::dom::object object = asObject(root);
+            requireDetailsMember<M>([&](std::string_view key) { return object.at_key(key).error() == simdjson::SUCCESS; });
             Context ctx;
             return decodeObject<DomReader, M>(root, ctx);
         }
     } catch (const NeedsReference &) {
     } catch (const AppError &) {
+        // Decided again by the reference path, which raises the same error.
     }
     return referenceDetails<M>(body);
 }

@@ -29,8 +29,10 @@ QList<ChannelSerie> decodeSeriesChannels(const QByteArray &body);
 // any other JSON value (an array, an object without "epg_listings") yields an empty list.
 QList<EpgModel> decodeEpgListings(const QByteArray &body);
 
-// Details replies: the body must be a JSON object. Unlike SerieDetails::fromJson,
-// decodeSerieDetails keeps "episodes" in the reply's order.
+// Details replies: the body must be a JSON object holding at least one of the model's members
+// (present, even if null); an object without any (a refused login's reply, a list sent as an
+// object) is a type error, so the caller gets no details rather than empty ones. Unlike
+// SerieDetails::fromJson, decodeSerieDetails keeps "episodes" in the reply's order.
 MovieDetail decodeMovieDetail(const QByteArray &body);
 SerieDetails decodeSerieDetails(const QByteArray &body);
 
