@@ -41,6 +41,7 @@ const QStringList faults{
     QStringLiteral("status-204"), QStringLiteral("episodes-array"), QStringLiteral("info-empty-array"),
     QStringLiteral("slow-reply"), QStringLiteral("empty-live-categories"), QStringLiteral("endless-reply"),
     QStringLiteral("stalled-reply"), QStringLiteral("trickle-reply"), QStringLiteral("truncated-reply"),
+    QStringLiteral("details-refused"),
 };
 
 qint64 residentKiB()
