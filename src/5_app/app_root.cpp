@@ -1,5 +1,7 @@
 #include "5_app/app_root.h"
 
+#include "2_data/store/key_value_store.h"
+
 #include "3_logic/blocs/auth_bloc.h"
 #include "3_logic/blocs/category_blocs.h"
 #include "3_logic/blocs/channels_bloc.h"
@@ -63,4 +65,15 @@ RecentChannelsCubit *AppRoot::recentChannelsCubit()
 EpgBloc *AppRoot::createEpgBloc(QObject *owner)
 {
     return new EpgBloc(m_ipTvApi, owner);
+}
+
+QString AppRoot::takeStoreNotice()
+{
+    if (std::exchange(m_storeNoticeTaken, true))
+        return {};
+    const QStringList files = KeyValueStore::setAsideFiles();
+    if (files.isEmpty())
+        return {};
+    return QStringLiteral("Some stored data could not be read. It was kept as %1 in %2.")
+        .arg(files.join(QStringLiteral(", ")), KeyValueStore::directory());
 }

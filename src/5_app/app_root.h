@@ -62,6 +62,10 @@ public:
     WatchingCubit *watchingCubit();
     RecentChannelsCubit *recentChannelsCubit();
 
+    // The text telling the user that stored data could not be read (the files were set aside),
+    // the first time it is asked for in the run; empty otherwise.
+    Q_INVOKABLE QString takeStoreNotice();
+
     // A guide screen's own guide holder (not shared), freed with `owner`.
     Q_INVOKABLE EpgBloc *createEpgBloc(QObject *owner);
 
@@ -83,4 +87,5 @@ private:
     AuthApi m_authApi;
     IpTvApi m_ipTvApi;
     std::unordered_map<std::type_index, std::unique_ptr<QObject>> m_holders;
+    bool m_storeNoticeTaken{false};
 };

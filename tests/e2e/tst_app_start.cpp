@@ -11,6 +11,7 @@ class TestAppStart : public QObject
 private Q_SLOTS:
     void startsOnSplashRouteAndStaysSingle();
     void acceptsAutostartFlags();
+    void unreadableStoreIsSetAsideNotLost();
 };
 
 namespace {
@@ -80,6 +81,35 @@ void TestAppStart::acceptsAutostartFlags()
     QVERIFY2(waitForLine(player, "Route: /\n", output), output.constData());
     player.terminate();
     QVERIFY(player.waitForFinished(10000));
+}
+
+void TestAppStart::unreadableStoreIsSetAsideNotLost()
+{
+    // Random bytes where the accounts live, and no backup: the player starts as on a first run,
+    // but the bytes are kept beside the store for the user to rescue.
+    TestEnvironment env;
+    QDir().mkpath(env.dataDir());
+    const QByteArray garbage("\x8f\x01{\"user\":\xfe\x00", 12);
+    QFile store(env.dataDir() + QStringLiteral("/app.gs"));
+    QVERIFY(store.open(QIODevice::WriteOnly));
+    store.write(garbage);
+    store.close();
+
+    QProcess player;
+    player.start(QStringLiteral(TESSEL_PLAYER_PATH), {});
+    QVERIFY(player.waitForStarted());
+    QByteArray output;
+    QVERIFY2(waitForLine(player, "Route: /disclaimer", output), output.constData());
+    player.terminate();
+    QVERIFY(player.waitForFinished(10000));
+
+    const QStringList aside = QDir(env.dataDir()).entryList({QStringLiteral("app.gs.unreadable-*")}, QDir::Files);
+    QCOMPARE(aside.size(), 1);
+    QFile kept(env.dataDir() + QLatin1Char('/') + aside.first());
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), garbage);
+    QVERIFY2(output.contains("Store: container '' was unreadable and was set aside as " + aside.first().toUtf8() + "\n"),
+             output.constData());
 }
 
 QTEST_GUILESS_MAIN(TestAppStart)

@@ -288,4 +288,46 @@ TestCase {
         mouseClick(item("loginButton"))
         tryCompare(Router, "currentRoute", "/home", 10000)
     }
+
+    // A provider that never answers: CANCEL (focused, so OK presses it) or Back gives the login
+    // up, and nothing is stored when the provider would have said yes.
+    function test_silentProviderCanBeLeft_data() {
+        return [
+            { tag: "xtream, cancel", route: "/register", button: "loginButton", leave: false },
+            { tag: "xtream, back", route: "/register", button: "loginButton", leave: true },
+            { tag: "remote form, cancel", route: "/register-tv", button: "loginButton", leave: false },
+            { tag: "playlist, back", route: "/register-m3u", button: "loadButton", leave: true },
+        ]
+    }
+
+    function test_silentProviderCanBeLeft(data) {
+        Router.clearAndPushNamed("/intro")
+        Router.pushNamed(data.route)
+        tryVerify(function() { return current() && current().routeName === data.route && !stack().busy })
+        const screen = current()
+        if (data.route === "/register-m3u") {
+            item("urlField").text = TestSupport.panelUrl + "/playlist.m3u"
+        } else {
+            item("userField").text = "demo"
+            item("passwordField").text = "demo"
+            item("serverField").text = TestSupport.panelUrl
+        }
+        TestSupport.setPanelFault("stalled-reply")
+        item(data.button).forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        const cancelButton = findChild(screen, "cancelLoginButton")
+        tryVerify(function() { return cancelButton.visible && cancelButton.activeFocus })
+        if (data.leave) {
+            keyClick(Qt.Key_Escape)
+            tryCompare(Router, "currentRoute", "/intro")
+        } else {
+            keyClick(Qt.Key_Return)
+            tryVerify(function() { return item(data.button).visible && item(data.button).activeFocus }, 5000)
+            compare(Router.currentRoute, data.route)
+        }
+        tryCompare(AppRoot.authBloc, "status", AuthBloc.AuthInitial, 5000)
+        TestSupport.clearPanelFaults()
+        verify(!messageBar().visible)
+        compare(TestSupport.storeRead("", "user"), undefined)
+    }
 }

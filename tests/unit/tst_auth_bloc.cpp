@@ -22,6 +22,8 @@ private Q_SLOTS:
     void deletingCurrentProfileLogsOut();
     void profilesModelShowsLoadedProfiles();
     void twoLoginsAtOnceBothRun();
+    void cancelledLoginsLeaveNoTrace_data();
+    void cancelledLoginsLeaveNoTrace();
 
 private:
     QCoro::Task<std::optional<UserModel>> login(const QString &user, const QString &password);
@@ -178,6 +180,49 @@ void TestAuthBloc::twoLoginsAtOnceBothRun()
     QCOMPARE(results, (QStringList{"AuthFailed", "AuthSuccess"}));
     // Both waits ran side by side: serialised handlers would need more than 4 s.
     QVERIFY(recorder.times().at(3) < 4000);
+}
+
+void TestAuthBloc::cancelledLoginsLeaveNoTrace_data()
+{
+    QTest::addColumn<bool>("m3u");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("cancelAfterMs");
+    // The panel logs a request once answered, so only a silence can be checked for.
+    QTest::addColumn<bool>("neverAsked");
+    // During the wait before the request: the provider is never asked.
+    QTest::newRow("xtream, during the wait") << false << "" << 300 << true;
+    // The provider has the request and does not answer; its reply would be a success.
+    QTest::newRow("xtream, provider silent") << false << "stalled-reply" << 2600 << false;
+    QTest::newRow("playlist, provider silent") << true << "stalled-reply" << 300 << false;
+}
+
+void TestAuthBloc::cancelledLoginsLeaveNoTrace()
+{
+    QFETCH(bool, m3u);
+    QFETCH(QString, fault);
+    QFETCH(int, cancelAfterMs);
+    QFETCH(bool, neverAsked);
+    m_panel->clearFaults();
+    if (!fault.isEmpty())
+        m_panel->setFault(fault);
+    m_panel->requests(true);
+    StateRecorder recorder(*m_bloc);
+    if (m3u)
+        m_bloc->add(AuthLoginM3u{"Kitchen", m_panel->baseUrl() + "/playlist.m3u"});
+    else
+        m_bloc->add(AuthLogin{"demo", "demo", m_panel->baseUrl()});
+    QTest::qWait(cancelAfterMs);
+    QCOMPARE(recorder.names(), QStringList{"AuthLoading"});
+    m_bloc->cancelLogin();
+    QTRY_COMPARE(recorder.names(), (QStringList{"AuthLoading", "AuthInitial"}));
+    m_panel->clearFaults();
+    // Whatever the provider does now, the given-up login stays given up.
+    QTest::qWait(2500);
+    QCOMPARE(recorder.names(), (QStringList{"AuthLoading", "AuthInitial"}));
+    QVERIFY(!QCoro::waitFor(LocaleApi::getUser()));
+    QVERIFY(LocaleApi::getProfiles().isEmpty());
+    if (neverAsked)
+        QCOMPARE(m_panel->requests(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestAuthBloc)

@@ -62,12 +62,43 @@ QCoro::Task<> AuthBloc::onGetUser()
     }
 }
 
+void AuthBloc::cancelLogin()
+{
+    const auto running = std::exchange(m_runningLogins, {});
+    for (const auto &login : running)
+        login->cancel();
+}
+
+std::shared_ptr<RequestCancel> AuthBloc::startLogin()
+{
+    auto cancel = std::make_shared<RequestCancel>();
+    m_runningLogins.push_back(cancel);
+    return cancel;
+}
+
+bool AuthBloc::endLogin(const std::shared_ptr<RequestCancel> &cancel)
+{
+    std::erase(m_runningLogins, cancel);
+    if (cancel->isCancelled())
+        emitState(AuthInitial{});
+    return cancel->isCancelled();
+}
+
 QCoro::Task<> AuthBloc::onLogin(AuthLogin event)
 {
     emitState(AuthLoading{});
+    const std::shared_ptr<RequestCancel> cancel = startLogin();
     try {
+        // The wait belongs to the login: cancelled during it, nothing is sent.
         co_await waitAtLeast(2s);
-        const std::optional<UserModel> user = co_await m_api.login(event.username, event.password, event.serverUrl);
+        std::optional<UserModel> user;
+        if (!cancel->isCancelled()) {
+            QCoro::Task<std::optional<UserModel>> login =
+                m_api.login(event.username, event.password, event.serverUrl, cancel);
+            user = co_await login;
+        }
+        if (endLogin(cancel))
+            co_return;
         if (!user) {
             emitState(AuthFailed{QStringLiteral("Login Failed")});
             co_return;
@@ -75,15 +106,20 @@ QCoro::Task<> AuthBloc::onLogin(AuthLogin event)
         co_await LocaleApi::saveUser(*user);
         emitState(AuthSuccess{*user});
     } catch (...) {
-        emitState(AuthFailed{errorText(std::current_exception())});
+        if (!endLogin(cancel))
+            emitState(AuthFailed{errorText(std::current_exception())});
     }
 }
 
 QCoro::Task<> AuthBloc::onLoginM3u(AuthLoginM3u event)
 {
     emitState(AuthLoading{});
+    const std::shared_ptr<RequestCancel> cancel = startLogin();
     try {
-        const std::optional<UserModel> user = co_await m_api.loginM3u(event.name, event.url);
+        QCoro::Task<std::optional<UserModel>> login = m_api.loginM3u(event.name, event.url, cancel);
+        const std::optional<UserModel> user = co_await login;
+        if (endLogin(cancel))
+            co_return;
         if (!user) {
             emitState(AuthFailed{QStringLiteral("Invalid M3U URL or playlist is empty")});
             co_return;
@@ -91,7 +127,8 @@ QCoro::Task<> AuthBloc::onLoginM3u(AuthLoginM3u event)
         co_await LocaleApi::saveUser(*user);
         emitState(AuthSuccess{*user});
     } catch (...) {
-        emitState(AuthFailed{errorText(std::current_exception())});
+        if (!endLogin(cancel))
+            emitState(AuthFailed{errorText(std::current_exception())});
     }
 }
 

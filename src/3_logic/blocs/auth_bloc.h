@@ -6,7 +6,9 @@
 #include <QList>
 #include <QQmlEngine>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 // Events.
 struct AuthGetUser {};
@@ -60,6 +62,9 @@ public:
     }
     Q_INVOKABLE void loginM3u(const QString &name, const QString &url) { add(AuthLoginM3u{name, url}); }
     Q_INVOKABLE void logout() { add(AuthLogout{}); }
+    // Gives up every login still running (the user cancelled or left the screen): each ends
+    // in AuthInitial, stores nothing, and a reply that comes later changes nothing.
+    Q_INVOKABLE void cancelLogin();
     Q_INVOKABLE void loadProfiles() { add(AuthLoadProfiles{}); }
     Q_INVOKABLE void switchProfile(int row);
     Q_INVOKABLE void deleteProfile(int row);
@@ -77,6 +82,12 @@ private:
     QCoro::Task<> onSwitchProfile(AuthSwitchProfile event);
     QCoro::Task<> onDeleteProfile(AuthDeleteProfile event);
 
+    // A login's cancel handle while it runs. endLogin: true (and AuthInitial emitted) when the
+    // login was given up, so the caller must act on nothing it got.
+    std::shared_ptr<RequestCancel> startLogin();
+    bool endLogin(const std::shared_ptr<RequestCancel> &cancel);
+
     AuthApi &m_api;
+    std::vector<std::shared_ptr<RequestCancel>> m_runningLogins;
     ProfileListModel m_profiles;
 };

@@ -13,7 +13,12 @@ FocusScope {
     objectName: "appShell"
     focus: true
 
-    Component.onCompleted: ScreenSize.follow(shell)
+    Component.onCompleted: {
+        ScreenSize.follow(shell)
+        const storeNotice = AppRoot.takeStoreNotice()
+        if (storeNotice)
+            MessageBars.show("Stored Data", storeNotice, AppTheme.error, 10000)
+    }
 
     StackView {
         id: stack

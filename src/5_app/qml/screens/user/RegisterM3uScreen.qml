@@ -24,6 +24,10 @@ AppScreen {
         LoginForms.loginM3u(nameField.text, urlField.text)
     }
 
+    // Back while the provider has not answered: the login is given up, and a late reply changes
+    // nothing.
+    onClosing: if (screen.loading) screen.auth.cancelLogin()
+
     Connections {
         target: screen.auth
         enabled: screen.shown
@@ -31,8 +35,10 @@ AppScreen {
             const status = screen.auth.status
             if (status === AuthBloc.AuthSuccess) {
                 Router.clearAndPushNamed("/home")
-            } else if (status === AuthBloc.AuthFailed) {
-                MessageBars.show("Error", screen.auth.message, AppTheme.alpha(AppTheme.error, 0.8))
+            } else if (status === AuthBloc.AuthFailed || status === AuthBloc.AuthInitial) {
+                // AuthInitial here is a login the user cancelled.
+                if (status === AuthBloc.AuthFailed)
+                    MessageBars.show("Error", screen.auth.message, AppTheme.alpha(AppTheme.error, 0.8))
                 screen.afterFrame(function() {
                     if (!screen.Window.activeFocusItem || screen.Window.activeFocusItem === screen)
                         loadButton.forceActiveFocus()
@@ -151,10 +157,12 @@ AppScreen {
                         onActivated: screen.submit()
                         KeyNavigation.up: urlField
                     }
-                    Spinner {
-                        anchors.centerIn: parent
+                    LoginProgress {
+                        anchors.fill: parent
                         visible: screen.loading
                         color: AppTheme.playlistAccent
+                        returnFocusTo: loadButton
+                        onCancelled: screen.auth.cancelLogin()
                     }
                 }
             }

@@ -28,6 +28,10 @@ AppScreen {
         LoginForms.login(userField.text, passwordField.text, serverField.text)
     }
 
+    // Back while the provider has not answered: the login is given up, and a late reply changes
+    // nothing.
+    onClosing: if (screen.loading) screen.auth.cancelLogin()
+
     Connections {
         target: screen.auth
         enabled: screen.shown
@@ -35,8 +39,10 @@ AppScreen {
             const status = screen.auth.status
             if (status === AuthBloc.AuthSuccess) {
                 Router.clearAndPushNamed("/home")
-            } else if (status === AuthBloc.AuthFailed) {
-                MessageBars.show("Error", screen.auth.message, AppTheme.alpha(AppTheme.error, 0.8))
+            } else if (status === AuthBloc.AuthFailed || status === AuthBloc.AuthInitial) {
+                // AuthInitial here is a login the user cancelled.
+                if (status === AuthBloc.AuthFailed)
+                    MessageBars.show("Error", screen.auth.message, AppTheme.alpha(AppTheme.error, 0.8))
                 // The button is back: give a remote user something to stand on.
                 screen.afterFrame(function() {
                     if (!screen.Window.activeFocusItem || screen.Window.activeFocusItem === screen)
@@ -224,10 +230,12 @@ AppScreen {
                         KeyNavigation.up: serverField
                         KeyNavigation.left: userListButton
                     }
-                    Spinner {
-                        anchors.centerIn: parent
+                    LoginProgress {
+                        anchors.fill: parent
                         visible: screen.loading
                         color: AppTheme.primary
+                        returnFocusTo: loginButton
+                        onCancelled: screen.auth.cancelLogin()
                     }
                 }
             }

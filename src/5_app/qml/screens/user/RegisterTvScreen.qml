@@ -17,6 +17,10 @@ AppScreen {
     readonly property bool wide: Helpers.isWideLayout(ScreenSize.width, ScreenSize.height)
     readonly property bool loading: screen.auth.status === AuthBloc.AuthLoading
 
+    // Back while the provider has not answered: the login is given up, and a late reply changes
+    // nothing.
+    onClosing: if (screen.loading) screen.auth.cancelLogin()
+
     Connections {
         target: screen.auth
         enabled: screen.shown
@@ -24,8 +28,10 @@ AppScreen {
             const status = screen.auth.status
             if (status === AuthBloc.AuthSuccess) {
                 Router.clearAndPushNamed("/home")
-            } else if (status === AuthBloc.AuthFailed) {
-                MessageBars.show("Login Failed", screen.auth.message, AppTheme.error)
+            } else if (status === AuthBloc.AuthFailed || status === AuthBloc.AuthInitial) {
+                // AuthInitial here is a login the user cancelled.
+                if (status === AuthBloc.AuthFailed)
+                    MessageBars.show("Login Failed", screen.auth.message, AppTheme.error)
                 screen.afterFrame(function() {
                     if (!screen.Window.activeFocusItem || screen.Window.activeFocusItem === screen)
                         loginButton.forceActiveFocus()
@@ -182,10 +188,12 @@ AppScreen {
                     KeyNavigation.up: serverField
                     KeyNavigation.left: screen.wide ? wideUserList : narrowUserList
                 }
-                Spinner {
-                    anchors.centerIn: parent
+                LoginProgress {
+                    anchors.fill: parent
                     visible: screen.loading
                     color: AppTheme.primary
+                    returnFocusTo: loginButton
+                    onCancelled: screen.auth.cancelLogin()
                 }
             }
         }
