@@ -1,8 +1,7 @@
 #include "4_services/external_player_service.h"
 
 #include "1_foundation/log.h"
-#include "2_data/store/key_value_store.h"
-#include "2_data/store/locale_api.h"
+#include "2_data/store/settings.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -17,8 +16,6 @@
 #pragma pop_macro("signals")
 
 namespace {
-
-const QString modeKey = QStringLiteral("player_mode");
 
 // The media types a stream address most likely has, the plain video type last: desktops
 // always register their player for it, while "http" itself belongs to the web browser.
@@ -82,7 +79,13 @@ void call(const QJSValue &action)
 
 ExternalPlayerService *ExternalPlayerService::instance()
 {
-    static ExternalPlayerService *service = new ExternalPlayerService;
+    static ExternalPlayerService *service = [] {
+        auto *created = new ExternalPlayerService;
+        // The mode may also change through Settings directly (the settings screen).
+        connect(Settings::instance(), &Settings::playerModeChanged, created,
+                &ExternalPlayerService::playerModeChanged);
+        return created;
+    }();
     return service;
 }
 
@@ -94,14 +97,12 @@ ExternalPlayerService *ExternalPlayerService::create(QQmlEngine *, QJSEngine *)
 
 QString ExternalPlayerService::playerMode() const
 {
-    const QString mode = settingsLocale().read(modeKey).toString();
-    return mode == u"external" || mode == u"ask" ? mode : QStringLiteral("builtin");
+    return Settings::nameOf(Settings::instance()->playerMode());
 }
 
 void ExternalPlayerService::setPlayerMode(const QString &mode)
 {
-    settingsLocale().write(modeKey, mode);
-    Q_EMIT playerModeChanged();
+    Settings::instance()->setPlayerMode(Settings::valueOf<Settings::PlayerMode>(mode));
 }
 
 void ExternalPlayerService::play(const QJSValue &builtIn, const QString &title, const QString &address,
