@@ -1,8 +1,7 @@
 #include "4_services/external_player_service.h"
 
 #include "1_foundation/log.h"
-#include "2_data/store/key_value_store.h"
-#include "2_data/store/locale_api.h"
+#include "2_data/store/settings.h"
 #include "4_services/playlist_handoff.h"
 
 #include <QFileInfo>
@@ -20,8 +19,6 @@
 #pragma pop_macro("signals")
 
 namespace {
-
-const QString modeKey = QStringLiteral("player_mode");
 
 // The media types a stream address most likely has, the plain video type last: desktops
 // always register their player for it, while "http" itself belongs to the web browser.
@@ -89,7 +86,13 @@ bool launchKnownPlayer(const QString &address, const QString &title)
 
 ExternalPlayerService *ExternalPlayerService::instance()
 {
-    static ExternalPlayerService *service = new ExternalPlayerService;
+    static ExternalPlayerService *service = [] {
+        auto *created = new ExternalPlayerService;
+        // The mode may also change through Settings directly (the settings screen).
+        connect(Settings::instance(), &Settings::playerModeChanged, created,
+                &ExternalPlayerService::playerModeChanged);
+        return created;
+    }();
     return service;
 }
 
@@ -101,14 +104,12 @@ ExternalPlayerService *ExternalPlayerService::create(QQmlEngine *, QJSEngine *)
 
 QString ExternalPlayerService::playerMode() const
 {
-    const QString mode = settingsLocale().read(modeKey).toString();
-    return mode == u"external" || mode == u"ask" ? mode : QStringLiteral("builtin");
+    return Settings::nameOf(Settings::instance()->playerMode());
 }
 
 void ExternalPlayerService::setPlayerMode(const QString &mode)
 {
-    settingsLocale().write(modeKey, mode);
-    Q_EMIT playerModeChanged();
+    Settings::instance()->setPlayerMode(Settings::valueOf<Settings::PlayerMode>(mode));
 }
 
 int ExternalPlayerService::play(const QString &title, const QString &address, const QVariantMap &playerProperties)

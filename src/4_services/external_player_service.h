@@ -6,7 +6,7 @@
 #include <QCoro/QCoroTask>
 
 // Decides where each stream plays: the built-in player, another application, or ask each time
-// ("player_mode" in the "settings" container, read at every use).
+// (the player mode of Settings, read at every use).
 class ExternalPlayerService : public QObject
 {
     Q_OBJECT

@@ -1,6 +1,5 @@
 #include "4_services/stream_urls.h"
 
-#include "2_data/store/key_value_store.h"
 #include "2_data/store/locale_api.h"
 
 #include <QUrl>
@@ -25,9 +24,9 @@ QString prefix(const StreamAccount &account, const QString &kind)
 QString liveExtension(StreamFormat format)
 {
     switch (format) {
-    case StreamFormat::ts: return QStringLiteral(".ts");
-    case StreamFormat::m3u8: return QStringLiteral(".m3u8");
-    case StreamFormat::standard: break;
+    case StreamFormat::Ts: return QStringLiteral(".ts");
+    case StreamFormat::M3u8: return QStringLiteral(".m3u8");
+    case StreamFormat::Default: break;
     }
     return {};
 }
@@ -46,16 +45,6 @@ std::optional<StreamAccount> StreamAccount::current()
     if (!user || user->serverUrl().isEmpty())
         return std::nullopt;
     return StreamAccount{user->serverUrl(), user->username(), user->password()};
-}
-
-StreamFormat StreamUrls::streamFormat()
-{
-    const QString value = settingsLocale().read(QStringLiteral("stream_format")).toString();
-    if (value == QLatin1String("ts"))
-        return StreamFormat::ts;
-    if (value == QLatin1String("m3u8"))
-        return StreamFormat::m3u8;
-    return StreamFormat::standard;
 }
 
 std::optional<QString> StreamUrls::live(const StreamAccount &account, const std::optional<QString> &streamId)
@@ -105,7 +94,7 @@ QString StreamUrls::catchUp(const QString &baseUrl, const QString &durationMinut
     if (base.endsWith(QLatin1Char('/')))
         base.chop(1);
     const StreamAccount account{base, username, password};
-    const QString extension = streamFormat() == StreamFormat::m3u8 ? QStringLiteral("m3u8") : QStringLiteral("ts");
+    const QString extension = streamFormat() == StreamFormat::M3u8 ? QStringLiteral("m3u8") : QStringLiteral("ts");
     return prefix(account, QStringLiteral("/timeshift")) + segment(durationMinutes) + QLatin1Char('/')
         + segment(catchUpStart(start)) + QLatin1Char('/') + segment(streamId) + QLatin1Char('.') + extension;
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "2_data/store/settings.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -7,9 +9,8 @@
 // The addresses the player is handed. Every one of them carries the account password, so none
 // may ever reach a log line. Building an address never contacts the server.
 
-// The "stream_format" setting; an absent or unrecognised stored value reads as `standard`
-// (stored as "default").
-enum class StreamFormat { standard, ts, m3u8 };
+// The stream-format setting: Default appends no extension to live addresses.
+using StreamFormat = Settings::StreamFormat;
 
 // What every stream address is made of: the account's base address exactly as stored, its
 // user name and its password.
@@ -28,8 +29,8 @@ class StreamUrls
 public:
     StreamUrls() = delete;
 
-    // Read from the settings container on every call: the settings screen may have changed it.
-    static StreamFormat streamFormat();
+    // The setting as it is now; every address reads it afresh, so a change applies at once.
+    static StreamFormat streamFormat() { return Settings::instance()->streamFormat(); }
 
     // Each form yields none when an identifier it needs is absent. The base address is used as
     // stored, so one ending in "/" gives a doubled slash; the other pieces are joined verbatim

@@ -1,21 +1,13 @@
 #include "5_app/ui/first_run.h"
 
-#include "2_data/store/key_value_store.h"
-#include "2_data/store/locale_api.h"
-
-namespace {
-const QString disclaimerKey = QStringLiteral("disclaimer_accepted");
-const QString deviceTypeKey = QStringLiteral("device_type");
-} // namespace
+#include "2_data/store/settings.h"
 
 QString FirstRun::startRoute()
 {
-    StoreContainer &store = locale();
-    const QJsonValue accepted = store.read(disclaimerKey);
-    if (!(accepted.isBool() && accepted.toBool()))
+    const Settings *settings = Settings::instance();
+    if (!settings->disclaimerAccepted())
         return QStringLiteral("/disclaimer");
-    const QJsonValue deviceType = store.read(deviceTypeKey);
-    if (deviceType.isUndefined() || deviceType.isNull())
+    if (!settings->deviceTypeChosen())
         return QStringLiteral("/device-selection");
     return {};
 }
@@ -34,13 +26,10 @@ QString FirstRun::destinationFor(AuthBloc::Status status)
 
 void FirstRun::acceptDisclaimer()
 {
-    locale().write(disclaimerKey, true);
+    Settings::instance()->acceptDisclaimer();
 }
 
 bool FirstRun::saveDeviceType(const QString &type)
 {
-    if (type != QLatin1String("mobile") && type != QLatin1String("tv"))
-        return false;
-    locale().write(deviceTypeKey, type);
-    return true;
+    return Settings::instance()->setDeviceType(type);
 }

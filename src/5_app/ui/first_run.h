@@ -5,7 +5,7 @@
 #include <QQmlEngine>
 
 // The start-up decisions of the splash screen and the first-run screens, and the two settings
-// those screens store ("disclaimer_accepted", "device_type" in the default container).
+// those screens store (the disclaimer and the device type, kept by Settings).
 // QML: `FirstRun.startRoute()`, `FirstRun.destinationFor(AppRoot.authBloc.status)`,
 // `FirstRun.acceptDisclaimer()`, `FirstRun.saveDeviceType("tv")`.
 class FirstRun : public QObject

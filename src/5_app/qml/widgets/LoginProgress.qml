@@ -21,7 +21,7 @@ FocusScope {
         } else if (_holdsFocus) {
             _holdsFocus = false
             // The button it stands in for turns visible in the same change: focus it after.
-            Qt.callLater(function() { if (progress.returnFocusTo) progress.returnFocusTo.forceActiveFocus() })
+            Defer.after(progress, 0, function() { if (progress.returnFocusTo) progress.returnFocusTo.forceActiveFocus() })
         }
     }
 

@@ -1,0 +1,242 @@
+#include "2_data/store/settings.h"
+
+#include "2_data/store/key_value_store.h"
+#include "2_data/store/locale_api.h"
+#include "build_config.h"
+
+#include <QJsonValue>
+#include <QRegularExpression>
+
+#include <array>
+#include <span>
+
+namespace {
+
+// "settings" container.
+const QString streamFormatKey = QStringLiteral("stream_format");
+const QString playerModeKey = QStringLiteral("player_mode");
+const QString timeFormatKey = QStringLiteral("time_format");
+const QString dateFormatKey = QStringLiteral("date_format");
+const QString timezoneModeKey = QStringLiteral("timezone_mode");
+const QString timezoneIdKey = QStringLiteral("timezone_id");
+const QString autoDetectedTimezoneKey = QStringLiteral("auto_detected_timezone");
+// Followed directly by the account id.
+const QString parentalPinPrefix = QStringLiteral("parental_pin_");
+const QString parentalControlEnabledPrefix = QStringLiteral("parental_control_enabled_");
+const QString firstLoginShownPrefix = QStringLiteral("first_login_shown_");
+
+// Default container: the splash screen reads these before anything else is set up.
+const QString disclaimerAcceptedKey = QStringLiteral("disclaimer_accepted");
+const QString deviceTypeKey = QStringLiteral("device_type");
+
+// The stored names, indexed by enumerator.
+constexpr std::array<const char *, 3> streamFormatNames{"default", "ts", "m3u8"};
+constexpr std::array<const char *, 3> playerModeNames{"builtin", "external", "ask"};
+constexpr std::array<const char *, 2> timeFormatNames{"h24", "h12"};
+constexpr std::array<const char *, 3> dateFormatNames{"mmmDY", "ddmmyyyy", "yyyymmdd"};
+constexpr std::array<const char *, 2> timezoneModeNames{"auto", "manual"};
+
+std::span<const char *const> namesOf(Settings::StreamFormat) { return streamFormatNames; }
+std::span<const char *const> namesOf(Settings::PlayerMode) { return playerModeNames; }
+std::span<const char *const> namesOf(Settings::TimeFormat) { return timeFormatNames; }
+std::span<const char *const> namesOf(Settings::DateFormat) { return dateFormatNames; }
+std::span<const char *const> namesOf(Settings::TimezoneMode) { return timezoneModeNames; }
+
+const QStringList deviceTypes{QStringLiteral("mobile"), QStringLiteral("tv")};
+
+QString textOrEmpty(const QJsonValue &value)
+{
+    return value.isString() ? value.toString() : QString();
+}
+
+bool isPin(const QString &text)
+{
+    static const QRegularExpression fourDigits(QStringLiteral("^[0-9]{4}$"));
+    return fourDigits.match(text).hasMatch();
+}
+
+} // namespace
+
+Settings *Settings::instance()
+{
+    static Settings *settings = new Settings;
+    return settings;
+}
+
+Settings *Settings::create(QQmlEngine *, QJSEngine *)
+{
+    QJSEngine::setObjectOwnership(instance(), QJSEngine::CppOwnership);
+    return instance();
+}
+
+template<typename E>
+QString Settings::nameOf(E value)
+{
+    const auto names = namesOf(value);
+    const auto index = static_cast<std::size_t>(value);
+    return index < names.size() ? QString::fromLatin1(names[index]) : QString();
+}
+
+template<typename E>
+E Settings::valueOf(const QString &name)
+{
+    // Case matters: "H12" is not a name and reads as the default.
+    const auto names = namesOf(E{});
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (name == QLatin1String(names[i]))
+            return static_cast<E>(i);
+    }
+    return E{};
+}
+
+template<typename E>
+E Settings::readEnum(const QString &key) const
+{
+    const QJsonValue stored = settingsLocale().read(key);
+    return stored.isString() ? valueOf<E>(stored.toString()) : E{};
+}
+
+template<typename E>
+void Settings::writeEnum(const QString &key, E value, void (Settings::*changed)())
+{
+    const E before = readEnum<E>(key);
+    settingsLocale().write(key, nameOf(value));
+    if (before != value)
+        Q_EMIT(this->*changed)();
+}
+
+void Settings::writeText(const QString &key, const QString &value, void (Settings::*changed)())
+{
+    const QString before = textOrEmpty(settingsLocale().read(key));
+    settingsLocale().write(key, value);
+    if (before != value)
+        Q_EMIT(this->*changed)();
+}
+
+template QString Settings::nameOf(StreamFormat);
+template QString Settings::nameOf(PlayerMode);
+template QString Settings::nameOf(TimeFormat);
+template QString Settings::nameOf(DateFormat);
+template QString Settings::nameOf(TimezoneMode);
+template Settings::StreamFormat Settings::valueOf(const QString &);
+template Settings::PlayerMode Settings::valueOf(const QString &);
+template Settings::TimeFormat Settings::valueOf(const QString &);
+template Settings::DateFormat Settings::valueOf(const QString &);
+template Settings::TimezoneMode Settings::valueOf(const QString &);
+
+Settings::StreamFormat Settings::streamFormat() const { return readEnum<StreamFormat>(streamFormatKey); }
+void Settings::setStreamFormat(StreamFormat format)
+{
+    writeEnum(streamFormatKey, format, &Settings::streamFormatChanged);
+}
+
+Settings::PlayerMode Settings::playerMode() const { return readEnum<PlayerMode>(playerModeKey); }
+void Settings::setPlayerMode(PlayerMode mode) { writeEnum(playerModeKey, mode, &Settings::playerModeChanged); }
+
+Settings::TimeFormat Settings::timeFormat() const { return readEnum<TimeFormat>(timeFormatKey); }
+void Settings::setTimeFormat(TimeFormat format) { writeEnum(timeFormatKey, format, &Settings::timeFormatChanged); }
+
+Settings::DateFormat Settings::dateFormat() const { return readEnum<DateFormat>(dateFormatKey); }
+void Settings::setDateFormat(DateFormat format) { writeEnum(dateFormatKey, format, &Settings::dateFormatChanged); }
+
+Settings::TimezoneMode Settings::timezoneMode() const { return readEnum<TimezoneMode>(timezoneModeKey); }
+void Settings::setTimezoneMode(TimezoneMode mode)
+{
+    writeEnum(timezoneModeKey, mode, &Settings::timezoneModeChanged);
+}
+
+QString Settings::timezoneId() const { return textOrEmpty(settingsLocale().read(timezoneIdKey)); }
+void Settings::setTimezoneId(const QString &id) { writeText(timezoneIdKey, id, &Settings::timezoneIdChanged); }
+
+QString Settings::autoDetectedTimezone() const { return textOrEmpty(settingsLocale().read(autoDetectedTimezoneKey)); }
+void Settings::setAutoDetectedTimezone(const QString &id)
+{
+    writeText(autoDetectedTimezoneKey, id, &Settings::autoDetectedTimezoneChanged);
+}
+
+bool Settings::disclaimerAccepted() const
+{
+    const QJsonValue accepted = locale().read(disclaimerAcceptedKey);
+    return accepted.isBool() && accepted.toBool();
+}
+
+void Settings::acceptDisclaimer()
+{
+    const bool before = disclaimerAccepted();
+    locale().write(disclaimerAcceptedKey, true);
+    if (!before)
+        Q_EMIT disclaimerAcceptedChanged();
+}
+
+QString Settings::deviceType() const { return textOrEmpty(locale().read(deviceTypeKey)); }
+
+bool Settings::deviceTypeChosen() const
+{
+    const QJsonValue stored = locale().read(deviceTypeKey);
+    return !stored.isUndefined() && !stored.isNull();
+}
+
+bool Settings::setDeviceType(const QString &type)
+{
+    if (!deviceTypes.contains(type))
+        return false;
+    const QString before = deviceType();
+    const bool chosenBefore = deviceTypeChosen();
+    locale().write(deviceTypeKey, type);
+    if (before != type || !chosenBefore)
+        Q_EMIT deviceTypeChanged();
+    return true;
+}
+
+QString Settings::defaultParentalPin() const { return QString::fromLatin1(BuildConfig::defaultPin); }
+
+QString Settings::parentalPin(const QString &accountId) const
+{
+    const QString stored = textOrEmpty(settingsLocale().read(parentalPinPrefix + accountId));
+    return isPin(stored) ? stored : defaultParentalPin();
+}
+
+bool Settings::setParentalPin(const QString &accountId, const QString &pin)
+{
+    if (!isPin(pin))
+        return false;
+    const QString before = parentalPin(accountId);
+    settingsLocale().write(parentalPinPrefix + accountId, pin);
+    if (before != pin)
+        Q_EMIT parentalPinChanged(accountId);
+    return true;
+}
+
+bool Settings::parentalControlEnabled(const QString &accountId) const
+{
+    const QJsonValue stored = settingsLocale().read(parentalControlEnabledPrefix + accountId);
+    return !stored.isBool() || stored.toBool();
+}
+
+void Settings::setParentalControlEnabled(const QString &accountId, bool enabled)
+{
+    const bool before = parentalControlEnabled(accountId);
+    settingsLocale().write(parentalControlEnabledPrefix + accountId, enabled);
+    if (before != enabled)
+        Q_EMIT parentalControlEnabledChanged(accountId);
+}
+
+bool Settings::firstLoginShown(const QString &accountId) const
+{
+    const QJsonValue stored = settingsLocale().read(firstLoginShownPrefix + accountId);
+    return stored.isBool() && stored.toBool();
+}
+
+void Settings::markFirstLoginShown(const QString &accountId)
+{
+    const bool before = firstLoginShown(accountId);
+    settingsLocale().write(firstLoginShownPrefix + accountId, true);
+    if (!before)
+        Q_EMIT firstLoginShownChanged(accountId);
+}
+
+QCoro::Task<> Settings::flushed() const
+{
+    co_await settingsLocale().flushed();
+    co_await locale().flushed();
+}
