@@ -6,6 +6,8 @@
 #include "2_data/models/epg_helpers.h"
 
 #include <QAbstractItemModelTester>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QtTest>
 
 #include <algorithm>
@@ -50,6 +52,7 @@ private Q_SLOTS:
     void thousandLanesChangeOneRowPerGuide();
     void failedOrEmptyGuideEndsLoading_data();
     void failedOrEmptyGuideEndsLoading();
+    void qmlLaneBindsToItsChannel();
 
 private:
     int shortEpgRequests() { return int(m_panel->requests().filter(QStringLiteral("get_short_epg")).size()); }
@@ -166,6 +169,7 @@ void TestGuideModel::thousandLanesChangeOneRowPerGuide()
 {
     // What each lane announced, checked at each change of the lane model.
     QSet<int> touched; // lanes whose own programme model signalled since the last lane change
+    QSet<int> announced; // of those, the lanes whose programme model announced new rows
     QList<int> arrivals(laneCount, 0);
     QStringList faults;
     int loadedLanes = 0;
@@ -203,8 +207,12 @@ void TestGuideModel::thousandLanesChangeOneRowPerGuide()
         programmeTesters.push_back(std::make_unique<QAbstractItemModelTester>(
             programmes, QAbstractItemModelTester::FailureReportingMode::QtTest));
         const auto touch = [&touched, row] { touched.insert(row); };
-        connect(programmes, &QAbstractItemModel::modelAboutToBeReset, &watcher, touch);
-        connect(programmes, &QAbstractItemModel::rowsAboutToBeInserted, &watcher, touch);
+        const auto announce = [&touched, &announced, row] {
+            touched.insert(row);
+            announced.insert(row);
+        };
+        connect(programmes, &QAbstractItemModel::modelAboutToBeReset, &watcher, announce);
+        connect(programmes, &QAbstractItemModel::rowsAboutToBeInserted, &watcher, announce);
         connect(programmes, &QAbstractItemModel::rowsAboutToBeRemoved, &watcher, touch);
         connect(programmes, &QAbstractItemModel::dataChanged, &watcher, touch);
         connect(programmes, &QAbstractItemModel::layoutAboutToBeChanged, &watcher, touch);
@@ -213,17 +221,18 @@ void TestGuideModel::thousandLanesChangeOneRowPerGuide()
     connect(lanes, &QAbstractItemModel::dataChanged, &watcher,
             [&](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
                 const int row = topLeft.row();
-                if (bottomRight.row() != row) {
+                if (bottomRight.row() != row)
                     faults << QStringLiteral("rows %1 to %2 in one change").arg(row).arg(bottomRight.row());
-                    return;
-                }
                 ++arrivals[row];
                 const EpgProgrammeModel *lane = lanes->programmesOf(m_ids.at(row));
                 if (lane->loading() || !lane->loaded())
                     faults << QStringLiteral("lane %1 changed without its guide").arg(row);
                 if (touched != QSet<int>{row})
                     faults << QStringLiteral("lane %1 changed along with programmes of %2 lanes").arg(row).arg(touched.size());
+                if (lane->count() > 0 && !announced.contains(row))
+                    faults << QStringLiteral("lane %1 filled its programmes unannounced").arg(row);
                 touched.clear();
+                announced.clear();
                 const int loaded = int(std::count_if(m_ids.cbegin(), m_ids.cend(), [&](const QString &id) {
                     return lanes->programmesOf(id)->loaded();
                 }));
@@ -236,8 +245,11 @@ void TestGuideModel::thousandLanesChangeOneRowPerGuide()
     QSignalSpy moved(lanes, &QAbstractItemModel::rowsMoved);
     QSignalSpy layout(lanes, &QAbstractItemModel::layoutChanged);
 
-    QTRY_COMPARE_WITH_TIMEOUT(loadedLanes, laneCount, 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(std::none_of(m_ids.cbegin(), m_ids.cend(),
+                                          [&](const QString &id) { return lanes->programmesOf(id)->loading(); }),
+                             120000);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 5).join(QStringLiteral("; "))));
+    QCOMPARE(loadedLanes, laneCount);
     QCOMPARE(arrivals, QList<int>(laneCount, 1));
     QCOMPARE(int(states.names().size()), 2 * laneCount); // one when each fetch starts, one when it ends
     QCOMPARE(inserted.size() + reset.size() + removed.size() + moved.size() + layout.size(), 0);
@@ -309,6 +321,47 @@ void TestGuideModel::failedOrEmptyGuideEndsLoading()
     QVERIFY(!lane->loading());
     QCOMPARE(changed.size(), 1);
     QCOMPARE(shortEpgRequests(), 1);
+}
+
+void TestGuideModel::qmlLaneBindsToItsChannel()
+{
+    // How a lane delegate driven by the screen's channel list reaches its own guide.
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral(TESSEL_QML_IMPORT_DIR));
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQml
+        import Tessel.Logic
+        QtObject {
+            required property EpgBloc bloc
+            required property string streamId
+            property EpgProgrammeModel lane
+            readonly property bool ready: lane !== null && !lane.loading && lane.loaded
+            readonly property int rows: lane ? lane.count : -1
+            readonly property string firstTitle: ready && rows > 0 ? titleOf(0) : ""
+            function titleOf(row: int): string {
+                return lane.data(lane.index(row, 0), EpgProgrammeModel.TitleRole)
+            }
+            Component.onCompleted: {
+                bloc.loadEpgForChannel(streamId)
+                lane = bloc.lanes.programmesOf(streamId)
+            }
+        })",
+                      QUrl(QStringLiteral("lane.qml")));
+    QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+
+    EpgBloc bloc(m_api);
+    std::unique_ptr<QObject> delegate(component.createWithInitialProperties(
+        {{QStringLiteral("bloc"), QVariant::fromValue(&bloc)}, {QStringLiteral("streamId"), m_idWithGuide}}));
+    QVERIFY2(delegate, qPrintable(component.errorString()));
+    EpgProgrammeModel *lane = bloc.lanes()->programmesOf(m_idWithGuide);
+    QCOMPARE(delegate->property("lane").value<EpgProgrammeModel *>(), lane);
+    QVERIFY(!delegate->property("ready").toBool());
+
+    QTRY_VERIFY(delegate->property("ready").toBool());
+    QVERIFY(lane->count() > 0);
+    QCOMPARE(delegate->property("rows").toInt(), lane->count());
+    QCOMPARE(delegate->property("firstTitle").toString(), lane->index(0).data(EpgProgrammeModel::TitleRole).toString());
 }
 
 QTEST_GUILESS_MAIN(TestGuideModel)
