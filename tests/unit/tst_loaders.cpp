@@ -197,7 +197,7 @@ void TestLoaders::epgFetchedOncePerChannel()
     QVERIFY(state.epgMap.value(unknown).isEmpty());
     QVERIFY(!bloc.isLoading(first) && !bloc.isLoading(second) && !bloc.isLoading(unknown));
     QCOMPARE(epgRequests(), 3);
-    QVERIFY(!bloc.guide(first).first().toMap().value("title").toString().isEmpty());
+    QVERIFY(!bloc.lanes()->programmesOf(first)->index(0).data(EpgProgrammeModel::TitleRole).toString().isEmpty());
 
     // Known guides, even an empty one, are never fetched again.
     const int emissions = int(states.names().size());

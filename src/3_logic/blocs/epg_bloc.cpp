@@ -1,8 +1,9 @@
 #include "3_logic/blocs/epg_bloc.h"
 
-#include "2_data/models/epg_helpers.h"
-
-EpgBloc::EpgBloc(IpTvApi &api, QObject *parent) : StateHolderOf(EpgState{}, parent), m_api(api) {}
+EpgBloc::EpgBloc(IpTvApi &api, QObject *parent)
+    : StateHolderOf(EpgState{}, parent), m_api(api), m_lanes(new EpgLaneModel(this))
+{
+}
 
 void EpgBloc::add(LoadEpgForChannel event)
 {
@@ -21,6 +22,11 @@ QCoro::Task<> EpgBloc::run(QString streamId)
         loading.insert(streamId, true);
         emitState(current.copyWith(std::move(loading)));
     }
+    // Lanes after the state: a lane's listeners may ask for guides in turn (a view creating
+    // delegates), and must find this one under way. A subscriber may have closed the screen.
+    if (!self)
+        co_return;
+    m_lanes->markLoading(streamId);
     try {
         const QList<EpgModel> guide = co_await m_api.getEPGbyStreamId(streamId);
         if (!self)
@@ -32,6 +38,8 @@ QCoro::Task<> EpgBloc::run(QString streamId)
         QHash<QString, bool> loading = current.loading;
         loading.insert(streamId, false);
         emitState(current.copyWith(std::move(loading), std::move(epgMap)));
+        if (self)
+            m_lanes->setGuide(streamId, guide);
     } catch (...) {
         if (!self)
             co_return;
@@ -39,24 +47,9 @@ QCoro::Task<> EpgBloc::run(QString streamId)
         QHash<QString, bool> loading = current.loading;
         loading.insert(streamId, false);
         emitState(current.copyWith(std::move(loading)));
+        if (self)
+            m_lanes->markFailed(streamId);
     }
-}
-
-QVariantList EpgBloc::guide(const QString &streamId) const
-{
-    QVariantList list;
-    for (const EpgModel &programme : std::get<EpgState>(state()).epgMap.value(streamId)) {
-        QVariantMap entry;
-        entry.insert(QStringLiteral("title"), decodeEpgText(programme.title));
-        entry.insert(QStringLiteral("description"), decodeEpgText(programme.description));
-        if (const auto window = parseEpgWindow(programme.end, programme.start, programme.startTimestamp,
-                                               programme.stopTimestamp)) {
-            entry.insert(QStringLiteral("start"), window->start);
-            entry.insert(QStringLiteral("end"), window->end);
-        }
-        list << entry;
-    }
-    return list;
 }
 
 bool EpgBloc::hasGuide(const QString &streamId) const

@@ -1,5 +1,6 @@
 #pragma once
 #include "3_logic/state_holder.h"
+#include "3_logic/epg_lane_model.h"
 #include "2_data/api/ip_tv_api.h"
 
 #include <QHash>
@@ -21,23 +22,29 @@ struct EpgState
 
 // The short guides of the channels a guide screen shows, each fetched at most once while the
 // screen lives. One per screen, unlike the shared holders.
+// QML draws from `lanes`, which announces each channel's change on that channel's row alone;
+// a binding on stateEmitted would redraw every lane whenever any guide arrives.
 class EpgBloc : public StateHolder<EpgState>
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Screens make theirs with AppRoot.createEpgBloc")
+    Q_PROPERTY(EpgLaneModel *lanes READ lanes CONSTANT)
 public:
     explicit EpgBloc(IpTvApi &api, QObject *parent = nullptr);
 
     void add(LoadEpgForChannel event);
     Q_INVOKABLE void loadEpgForChannel(const QString &streamId) { add(LoadEpgForChannel{streamId}); }
 
-    // The guide of a channel as QML maps (title and description decoded), empty when unknown.
-    Q_INVOKABLE QVariantList guide(const QString &streamId) const;
-    Q_INVOKABLE bool hasGuide(const QString &streamId) const;
-    Q_INVOKABLE bool isLoading(const QString &streamId) const;
+    EpgLaneModel *lanes() const { return m_lanes; }
+
+    // Not for QML bindings, which could not tell when these change: lanes carry the same flags
+    // with notifications.
+    bool hasGuide(const QString &streamId) const;
+    bool isLoading(const QString &streamId) const;
 
 private:
     QCoro::Task<> run(QString streamId);
     IpTvApi &m_api;
+    EpgLaneModel *m_lanes;
 };
