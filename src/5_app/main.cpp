@@ -7,6 +7,8 @@
 #include "2_data/store/key_value_store.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
 #include <QLocale>
@@ -14,10 +16,19 @@
 #include <QQmlEngine>
 #include <QQmlComponent>
 #include <QQuickWindow>
+#include <QLockFile>
+#include <QLoggingCategory>
 #include <QWindow>
 #include <QCoro/QCoroTask>
 
+#include <unistd.h>
+
 #include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string>
 
 
 namespace {
@@ -31,10 +42,82 @@ QCoro::Task<> openContainers()
         co_await KeyValueStore::open(name);
 }
 
+bool hasArgument(int argc, char *argv[], const char *name)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], name) == 0)
+            return true;
+    return false;
+}
+
+// "--reset-data [--yes]": removes the player's data directory, after a y/N question on the
+// terminal, so the next start is a first start. Only that one directory is ever removed.
+// Runs before any display is opened, so it also works over ssh.
+int resetData(bool confirmed)
+{
+    QCoreApplication::setApplicationName(QStringLiteral("tessel-player"));
+    const QString directory = QDir::cleanPath(KeyValueStore::directory());
+    const QFileInfo info(directory);
+    const QByteArray shown = QFile::encodeName(directory);
+    // The store path always ends in the application's name; anything else is not ours to remove.
+    if (!info.isAbsolute() || info.fileName() != QStringLiteral("tessel-player")) {
+        std::fprintf(stderr, "tessel-player: refusing to remove %s: not the player's data directory\n", shown.constData());
+        return 2;
+    }
+    if (info.isSymLink()) {
+        std::fprintf(stderr, "tessel-player: %s is a symbolic link; remove it yourself if you mean to\n", shown.constData());
+        return 2;
+    }
+    if (!info.exists()) {
+        std::printf("Nothing to remove: %s does not exist.\n", shown.constData());
+        return 0;
+    }
+    if (!info.isDir()) {
+        std::fprintf(stderr, "tessel-player: %s is not a directory\n", shown.constData());
+        return 2;
+    }
+    QLockFile lock(directory + QStringLiteral("/instance.lock"));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0)) {
+        std::fprintf(stderr, "tessel-player: the player is running with %s; close it first\n", shown.constData());
+        return 1;
+    }
+    if (!confirmed) {
+        if (!isatty(STDIN_FILENO)) {
+            std::fprintf(stderr, "tessel-player: --reset-data asks on a terminal; add --yes to reset without asking\n");
+            return 2;
+        }
+        std::printf("This removes every account, profile, favourite and setting of Tessel Player in\n"
+                    "  %s\nRemove it? [y/N] ", shown.constData());
+        std::fflush(stdout);
+        std::string answer;
+        std::getline(std::cin, answer);
+        if (answer != "y" && answer != "Y" && answer != "yes" && answer != "Yes") {
+            std::printf("Nothing removed.\n");
+            return 1;
+        }
+    }
+    std::error_code error;
+    // remove_all removes symbolic links inside, never what they point to.
+    std::filesystem::remove_all(std::filesystem::path(shown.toStdString()), error);
+    if (error) {
+        std::fprintf(stderr, "tessel-player: cannot remove %s: %s\n", shown.constData(), error.message().c_str());
+        return 1;
+    }
+    std::printf("Removed %s. The next start is a first start.\n", shown.constData());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    if (hasArgument(argc, argv, "--reset-data"))
+        return resetData(hasArgument(argc, argv, "--yes"));
+    // Word suggestions of the on-screen keyboard need a Hunspell dictionary that few systems
+    // have; typing works without one, so its warning on every keyboard is noise. Rules from
+    // QT_LOGGING_RULES or QT_LOGGING_CONF still take precedence over this one.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.virtualkeyboard.hunspell.warning=false"));
     // libmpv renders through OpenGL; the scene graph must use it too.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     // The on-screen keyboard for remote users; the input method is chosen when the application starts.

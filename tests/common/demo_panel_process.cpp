@@ -1,5 +1,6 @@
 #include "common/demo_panel_process.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTcpSocket>
@@ -8,7 +9,9 @@
 DemoPanelProcess::DemoPanelProcess(const QStringList &arguments)
 {
     m_process.setProgram(QStringLiteral(DEMO_PANEL_PATH));
-    m_process.setArguments(arguments);
+    // The panel ends with this process, also when a test crashes or is killed on a time-out.
+    m_process.setArguments(arguments + QStringList{QStringLiteral("--parent"),
+                                                   QString::number(QCoreApplication::applicationPid())});
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.setReadChannel(QProcess::StandardOutput);
     m_process.start();

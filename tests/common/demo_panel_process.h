@@ -3,7 +3,8 @@
 #include <QString>
 #include <QStringList>
 
-// A real demo panel on a free loopback port, for the lifetime of the object.
+// A real demo panel on a free loopback port, for the lifetime of the object and never longer
+// than the process that started it.
 class DemoPanelProcess
 {
 public:
@@ -14,6 +15,7 @@ public:
     // "http://127.0.0.1:PORT", without a trailing slash.
     QString baseUrl() const { return m_baseUrl; }
     int port() const { return m_port; }
+    qint64 processId() const { return m_process.processId(); }
 
     // Switches a misbehaviour on or off while the panel runs.
     void setFault(const QString &name, bool on = true);

@@ -3,13 +3,20 @@
 //   demo-panel [--port N] [--host ADDR] [--account USER:PASS]... [--accounts FILE]
 //              [--fault NAME]... [--server-name NAME] [--seed N]
 //              [--live N] [--movies N] [--series N] [--slow-ms N] [--media-cache DIR]
+//              [--parent PID]
 //
 // Without accounts it serves one demo account, demo / demo. FILE is a JSON array of
 // {"username": ..., "password": ..., "status": ..., "exp_date": ...} objects.
+// With --parent the panel ends when that process (its parent) ends, however it ends.
+// Exit status: 0 when stopped by a signal, 1 when it cannot listen, 3 when another demo panel
+// already listens on the port asked for, 2 for a bad command line.
 #include "catalogue.h"
 #include "media.h"
 #include "panel.h"
 #include "playlist_routes.h"
+
+#include <sys/prctl.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -24,8 +31,22 @@ demo::Panel *runningPanel = nullptr;
 
 void onSignal(int)
 {
-    if (runningPanel)
-        runningPanel->stop();
+    // Before the server loop runs, stop() would be lost and the panel would serve on.
+    if (!runningPanel || !runningPanel->isServing())
+        _exit(0);
+    runningPanel->stop();
+    // A live stream to a connected player would keep its worker, and so the panel, going:
+    // the default action of SIGALRM ends the process if the graceful stop takes too long.
+    alarm(5);
+}
+
+// A panel left behind by a crashed or killed test would hold its port and media for good.
+void endWithParent(pid_t parent)
+{
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // The parent may have ended before the line above: then it is no longer our parent.
+    if (getppid() != parent)
+        _exit(0);
 }
 
 // A small reader for the accounts file: an array of flat objects with string or number values.
@@ -61,7 +82,7 @@ void usage()
     std::fprintf(stderr, "usage: demo-panel [--port N] [--host ADDR] [--account USER:PASS]... [--accounts FILE]\n"
                          "                  [--fault NAME]... [--server-name NAME] [--seed N]\n"
                          "                  [--live N] [--movies N] [--series N] [--slow-ms N]\n"
-                         "                  [--media-cache DIR]\n");
+                         "                  [--media-cache DIR] [--parent PID]\n");
 }
 
 } // namespace
@@ -99,6 +120,7 @@ int main(int argc, char **argv)
         else if (arg == "--series") options.seriesCount = std::stoi(next());
         else if (arg == "--slow-ms") options.slowReplyMs = std::stoi(next());
         else if (arg == "--media-cache") options.mediaCache = next();
+        else if (arg == "--parent") endWithParent(pid_t(std::stol(next())));
         else { usage(); return 2; }
     }
     if (options.accounts.empty()) {
@@ -119,5 +141,5 @@ int main(int argc, char **argv)
     runningPanel = &panel;
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
-    return panel.run() ? 0 : 1;
+    return panel.run();
 }

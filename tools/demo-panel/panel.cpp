@@ -2,10 +2,17 @@
 
 #include "hostile.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
-#include <thread>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
+#include <thread>
 
 namespace demo {
 
@@ -33,8 +40,40 @@ std::string jsonEscape(const std::string &text)
     return out;
 }
 
+namespace {
+
+constexpr const char *helloText = "tessel demo panel";
+
+// httplib's default adds SO_REUSEPORT, with which a second panel shares a taken port and the
+// kernel splits the requests between the two. SO_REUSEADDR alone still allows a quick restart.
+void reuseAddressOnly(int sock)
+{
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+}
+
+// Why binding HOST:PORT fails, as errno, from a bind of our own (httplib keeps no error).
+int bindError(const std::string &host, int port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(port));
+    if (inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1)
+        return 0;
+    const int sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (sock < 0)
+        return errno;
+    reuseAddressOnly(sock);
+    const int result = bind(sock, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0 ? 0 : errno;
+    close(sock);
+    return result;
+}
+
+} // namespace
+
 Panel::Panel(Options options) : m_options(std::move(options))
 {
+    m_server.set_socket_options(reuseAddressOnly);
     registerRoutes();
 }
 
@@ -76,6 +115,10 @@ void Panel::registerRoutes()
         }
         std::lock_guard lock(m_requestLogMutex);
         m_requestLog.push_back(path + " " + req.get_param_value("action"));
+    });
+    // Lets a panel that cannot bind tell another panel from a foreign program on its port.
+    m_server.Get("/__control/hello", [](const httplib::Request &, httplib::Response &res) {
+        res.set_content(helloText, "text/plain");
     });
     m_server.Get("/__control/slow-category", [this](const httplib::Request &req, httplib::Response &res) {
         std::lock_guard lock(m_faultsMutex);
@@ -188,18 +231,41 @@ Reply Panel::playerApi(const httplib::Request &request)
     return it->second(request, *account);
 }
 
-bool Panel::run()
+int Panel::run()
 {
     const int port = m_options.port == 0 ? m_server.bind_to_any_port(m_options.host)
                                          : (m_server.bind_to_port(m_options.host, m_options.port) ? m_options.port : -1);
-    if (port <= 0) {
-        std::fprintf(stderr, "demo-panel: cannot listen on %s:%d\n", m_options.host.c_str(), m_options.port);
-        return false;
-    }
+    if (port <= 0)
+        return explainBindFailure();
     m_options.port = port;
     std::printf("Demo panel listening on http://%s:%d\n", m_options.host.c_str(), port);
     std::fflush(stdout);
-    return m_server.listen_after_bind();
+    return m_server.listen_after_bind() ? Stopped : CannotListen;
+}
+
+int Panel::explainBindFailure() const
+{
+    const std::string &host = m_options.host;
+    const int port = m_options.port;
+    const int error = port > 0 ? bindError(host, port) : 0;
+    if (error != EADDRINUSE) {
+        std::fprintf(stderr, "demo-panel: cannot listen on %s:%d%s%s\n", host.c_str(), port,
+                     error ? ": " : "", error ? std::strerror(error) : "");
+        return CannotListen;
+    }
+    httplib::Client client(host, port);
+    client.set_connection_timeout(2);
+    client.set_read_timeout(2);
+    const auto reply = client.Get("/__control/hello");
+    if (reply && reply->status == 200 && reply->body == helloText) {
+        std::fprintf(stderr, "demo-panel: another demo panel already listens on http://%s:%d\n", host.c_str(), port);
+        return PanelAlreadyThere;
+    }
+    std::fprintf(stderr,
+                 "demo-panel: port %d on %s is in use by another program; stop that program or choose another "
+                 "port (--port N)\n",
+                 port, host.c_str());
+    return CannotListen;
 }
 
 } // namespace demo

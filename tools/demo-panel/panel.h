@@ -77,9 +77,17 @@ class Panel
 public:
     explicit Panel(Options options);
 
+    // Exit statuses of run().
+    static constexpr int Stopped = 0;
+    static constexpr int CannotListen = 1;
+    // The port is taken by another demo panel, which the caller may use instead.
+    static constexpr int PanelAlreadyThere = 3;
+
     // Binds and serves until stop(); prints "Demo panel listening on http://HOST:PORT" first.
-    bool run();
+    // Returns one of the exit statuses above.
+    int run();
     void stop() { m_server.stop(); }
+    bool isServing() const { return m_server.is_running(); }
 
     // One handler per "action" of "/player_api.php"; the login has none.
     using ActionHandler = std::function<Reply(const httplib::Request &, const Account &)>;
@@ -93,6 +101,8 @@ public:
 
 private:
     void registerRoutes();
+    // After a failed bind: explains why on standard error and picks the exit status.
+    int explainBindFailure() const;
     Reply playerApi(const httplib::Request &request);
     Reply loginReply(const Account &account, bool authorised);
 

@@ -24,13 +24,19 @@ struct EpgState
 // screen lives. One per screen, unlike the shared holders.
 // QML draws from `lanes`, which announces each channel's change on that channel's row alone;
 // a binding on stateEmitted would redraw every lane whenever any guide arrives.
-class EpgBloc : public StateHolder<EpgState>
+class EpgBloc : public TESSEL_STATE_HOLDER(StateHolderBase, StateHolder<EpgState>)
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Screens make theirs with AppRoot.createEpgBloc")
+    Q_PROPERTY(Status status READ status NOTIFY stateEmitted)
     Q_PROPERTY(EpgLaneModel *lanes READ lanes CONSTANT)
 public:
+    // One state: its maps tell what is loading and what has arrived, per channel.
+    enum class Status { EpgState };
+    Q_ENUM(Status)
+    Status status() const { return statusAs<Status>(); }
+
     explicit EpgBloc(IpTvApi &api, QObject *parent = nullptr);
 
     void add(LoadEpgForChannel event);

@@ -4,8 +4,11 @@
 #include "4_services/player/mpv_core.h"
 #include "4_services/player/video_item.h"
 
+#include <QDir>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <clocale>
@@ -74,6 +77,45 @@ QByteArray number(double value)
     return QByteArray::number(value, 'f', 6);
 }
 
+// Which hardware decoders to try. Probes whose library is missing write straight to standard
+// error, past libmpv's log (libvdpau's "Failed to open VDPAU backend", the CUDA loader's
+// "Cannot load libcuda.so.1"), on every player that opens. So only what this machine can run
+// is tried: NVDEC with NVIDIA's CUDA driver, VA-API with a GPU render node; otherwise software
+// decoding, which is what those probes fell back to. VDPAU is left out: this libmpv has no
+// OpenGL interop for it, and NVDEC and VA-API cover the GPUs it served.
+struct HardwareDecoding
+{
+    QByteArray decoders{"no"};
+    // "auto" makes the render context load every interop, CUDA's included.
+    QByteArray interop{"no"};
+};
+
+HardwareDecoding hardwareDecoding()
+{
+    static const HardwareDecoding choice = [] {
+        void *cuda = dlopen("libcuda.so.1", RTLD_LAZY | RTLD_LOCAL);
+        if (cuda)
+            dlclose(cuda);
+        const bool renderNode = !QDir(QStringLiteral("/dev/dri"))
+                                     .entryList({QStringLiteral("renderD*")}, QDir::System)
+                                     .isEmpty();
+        HardwareDecoding result;
+        QByteArrayList decoders;
+        if (cuda)
+            decoders << "nvdec" << "nvdec-copy";
+        if (renderNode)
+            decoders << "vaapi" << "vaapi-copy";
+        if (!decoders.isEmpty())
+            result.decoders = decoders.join(',');
+        if (cuda)
+            result.interop = "auto";
+        else if (renderNode)
+            result.interop = "vaapi";
+        return result;
+    }();
+    return choice;
+}
+
 } // namespace
 
 void PlayerEngine::initialiseProcess()
@@ -114,7 +156,9 @@ PlayerEngine::PlayerEngine(QObject *parent) : QObject(parent)
         mpv_set_option_string(handle, name, value);
     };
     option("vo", "libmpv");
-    option("hwdec", "auto");
+    const HardwareDecoding decoding = hardwareDecoding();
+    option("hwdec", decoding.decoders.constData());
+    option("gpu-hwdec-interop", decoding.interop.constData());
     // An embedded player: no terminal output, no key bindings, no scripts. libmpv's log
     // messages are never requested, since they can quote the stream address.
     option("terminal", "no");
