@@ -387,7 +387,8 @@ TestCase {
 
     function test_resultThroughTheRouter() {
         closed.clear()
-        const movie = openMovie()
+        // The overlay stays up, so Escape leaves even when a busy machine takes long to play.
+        const movie = openMovie({ overlayHideMs: 3600000 })
         const request = movie.routeRequest
         verify(request > 0)
         tryVerify(function() { return movie._player.position > 1 }, 10000)
@@ -426,7 +427,8 @@ TestCase {
         verify(sheet !== null)
         ExternalPlayerService.playerMode = "ask"
         playSteps.seen = []
-        const properties = { audioOutput: "null", isLive: false }
+        // The overlay stays up, so Escape leaves even when a busy machine takes long to play.
+        const properties = { audioOutput: "null", isLive: false, overlayHideMs: 3600000 }
 
         // Dismissed: nothing starts and the request ends without a result.
         const dismissed = ExternalPlayerService.play("Demo Movie", movieUrl, properties)
