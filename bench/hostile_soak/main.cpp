@@ -10,6 +10,7 @@
 // each target (no crash; end memory within 1.2x of the one-minute figure).
 #include "../common/stall_meter.h"
 #include "common/demo_panel_process.h"
+#include "common/process_memory.h"
 #include "common/test_env.h"
 #include "1_foundation/app_error.h"
 #include "2_data/api/auth_api.h"
@@ -43,17 +44,6 @@ const QStringList faults{
     QStringLiteral("stalled-reply"), QStringLiteral("trickle-reply"), QStringLiteral("truncated-reply"),
     QStringLiteral("details-refused"),
 };
-
-qint64 residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
 
 // The kind of a failure: its text without the parts that vary (ids, numbers).
 QString kindOf(const QString &error)

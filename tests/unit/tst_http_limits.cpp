@@ -1,6 +1,7 @@
 // Hostile providers: endless, stalled and trickling replies end in an error within the request's
 // limits, memory stays bounded, and a caller can give a request up.
 #include "common/demo_panel_process.h"
+#include "common/process_memory.h"
 #include "common/stdout_capture.h"
 #include "common/test_env.h"
 #include "1_foundation/app_error.h"
@@ -18,18 +19,6 @@ Q_DECLARE_METATYPE(RequestLimits)
 using namespace std::chrono_literals;
 
 namespace {
-
-// Resident memory of this process in KiB.
-qint64 residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
 
 struct Outcome
 {

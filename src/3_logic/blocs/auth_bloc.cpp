@@ -84,6 +84,19 @@ bool AuthBloc::endLogin(const std::shared_ptr<RequestCancel> &cancel)
     return cancel->isCancelled();
 }
 
+QCoro::Task<> AuthBloc::finishLogin(std::shared_ptr<RequestCancel> cancel, std::optional<UserModel> user,
+                                    QString failure)
+{
+    if (endLogin(cancel))
+        co_return;
+    if (!user) {
+        emitState(AuthFailed{failure});
+        co_return;
+    }
+    co_await LocaleApi::saveUser(*user);
+    emitState(AuthSuccess{*user});
+}
+
 QCoro::Task<> AuthBloc::onLogin(AuthLogin event)
 {
     emitState(AuthLoading{});
@@ -97,14 +110,7 @@ QCoro::Task<> AuthBloc::onLogin(AuthLogin event)
                 m_api.login(event.username, event.password, event.serverUrl, cancel);
             user = co_await login;
         }
-        if (endLogin(cancel))
-            co_return;
-        if (!user) {
-            emitState(AuthFailed{QStringLiteral("Login Failed")});
-            co_return;
-        }
-        co_await LocaleApi::saveUser(*user);
-        emitState(AuthSuccess{*user});
+        co_await finishLogin(cancel, user, QStringLiteral("Login Failed"));
     } catch (...) {
         if (!endLogin(cancel))
             emitState(AuthFailed{errorText(std::current_exception())});
@@ -118,14 +124,7 @@ QCoro::Task<> AuthBloc::onLoginM3u(AuthLoginM3u event)
     try {
         QCoro::Task<std::optional<UserModel>> login = m_api.loginM3u(event.name, event.url, cancel);
         const std::optional<UserModel> user = co_await login;
-        if (endLogin(cancel))
-            co_return;
-        if (!user) {
-            emitState(AuthFailed{QStringLiteral("Invalid M3U URL or playlist is empty")});
-            co_return;
-        }
-        co_await LocaleApi::saveUser(*user);
-        emitState(AuthSuccess{*user});
+        co_await finishLogin(cancel, user, QStringLiteral("Invalid M3U URL or playlist is empty"));
     } catch (...) {
         if (!endLogin(cancel))
             emitState(AuthFailed{errorText(std::current_exception())});

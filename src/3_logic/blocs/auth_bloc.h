@@ -86,6 +86,8 @@ private:
     // login was given up, so the caller must act on nothing it got.
     std::shared_ptr<RequestCancel> startLogin();
     bool endLogin(const std::shared_ptr<RequestCancel> &cancel);
+    // After a login's reply: nothing when it was given up, else the failure or the saved account.
+    QCoro::Task<> finishLogin(std::shared_ptr<RequestCancel> cancel, std::optional<UserModel> user, QString failure);
 
     AuthApi &m_api;
     std::vector<std::shared_ptr<RequestCancel>> m_runningLogins;
