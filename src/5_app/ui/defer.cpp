@@ -1,5 +1,7 @@
 #include "5_app/ui/defer.h"
 
+#include "1_foundation/log.h"
+
 #include <QDebug>
 #include <QPointer>
 #include <QQuickItem>
@@ -10,7 +12,7 @@ void Defer::call(QJSValue callback)
 {
     const QJSValue result = callback.call();
     if (result.isError())
-        qWarning().noquote() << "Deferred callback failed:" << result.toString();
+        qCWarning(lcApp).noquote() << "Deferred callback failed:" << result.toString();
 }
 
 void Defer::afterFrame(QQuickItem *item, const QJSValue &callback)
