@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -29,6 +30,7 @@
 #include <QCoro/QCoroProcess>
 
 #include <cstdio>
+#include <malloc.h>
 #include <map>
 
 namespace {
@@ -85,12 +87,15 @@ QCoro::Task<int> client(QString baseUrl, int seconds)
     QElapsedTimer clock;
     clock.start();
     qint64 oneMinuteKiB = -1;
+    QJsonArray minutes; // resident memory at the end of every minute
     AuthApi auth;
     IpTvApi api;
     QRandomGenerator random(7);
     while (clock.elapsed() < qint64(seconds) * 1000) {
         if (oneMinuteKiB < 0 && clock.elapsed() >= 60000)
             oneMinuteKiB = residentKiB();
+        if (clock.elapsed() >= (minutes.size() + 1) * 60000)
+            minutes.append(residentKiB());
         ++tally.requests;
         const std::optional<UserModel> user = co_await auth.login(QStringLiteral("demo"), QStringLiteral("demo"), baseUrl);
         if (!user) {
@@ -133,6 +138,10 @@ QCoro::Task<int> client(QString baseUrl, int seconds)
                              {QStringLiteral("failures"), failures},
                              {QStringLiteral("oneMinuteKiB"), oneMinuteKiB},
                              {QStringLiteral("endKiB"), residentKiB()},
+                             {QStringLiteral("minutesKiB"), minutes},
+                             // What the allocator keeps of freed memory, told apart from what is
+                             // still in use.
+                             {QStringLiteral("trimmedKiB"), (malloc_trim(0), residentKiB())},
                              {QStringLiteral("longestStallMs"), stalls.stop()}};
     std::printf("RESULT %s\n", QJsonDocument(result).toJson(QJsonDocument::Compact).constData());
     std::fflush(stdout);
@@ -211,6 +220,11 @@ QCoro::Task<int> conduct(int seconds, int switchMs, quint32 seed)
     const double ratio = minuteKiB > 0 ? double(endKiB) / double(minuteKiB) : 0;
     std::printf("client resident memory: after the first minute %.1f MB, at the end %.1f MB (ratio %.2f)\n",
                 double(minuteKiB) / 1024, double(endKiB) / 1024, ratio);
+    std::printf("client resident memory at the end of each minute (MB):");
+    for (const QJsonValue minute : last.value(QStringLiteral("minutesKiB")).toArray())
+        std::printf(" %.1f", minute.toDouble() / 1024);
+    std::printf("\nclient resident memory at the end once the allocator returned freed memory: %.1f MB\n",
+                double(last.value(QStringLiteral("trimmedKiB")).toInteger()) / 1024);
     std::printf("longest UI-thread stall in the client: %.1f ms\n",
                 last.value(QStringLiteral("longestStallMs")).toDouble());
     std::printf("crashes: %d\n", crashes);
