@@ -103,6 +103,8 @@ QCoro::Task<> AuthBloc::onLogin(AuthLogin event)
             emitState(AuthFailed{QStringLiteral("Login Failed")});
             co_return;
         }
+        if (!event.displayName.isEmpty())
+            user->displayName = event.displayName;
         co_await LocaleApi::saveUser(*user);
         emitState(AuthSuccess{*user});
     } catch (...) {

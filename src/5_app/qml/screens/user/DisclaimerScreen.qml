@@ -6,7 +6,7 @@ import Tessel
 import Tessel.Core
 
 // Route "/disclaimer": must be accepted once. "I ACCEPT" stores the acceptance and replaces
-// this screen by the device-type choice. Nothing takes the focus by itself.
+// this screen by the device-type choice. The button has the focus at once, so OK accepts.
 AppScreen {
     id: screen
     objectName: "disclaimerScreen"
@@ -86,10 +86,8 @@ AppScreen {
                     objectName: "acceptButton"
                     Layout.fillWidth: true
                     Layout.topMargin: screen.gap / 2
-                    implicitHeight: screen.bodySize * 3.4
-                    fontSize: screen.bodySize + 1
                     text: "I ACCEPT"
-                    keepColorOnFocus: true
+                    autofocus: true
                     onActivated: {
                         FirstRun.acceptDisclaimer()
                         Router.replaceNamed("/device-selection")

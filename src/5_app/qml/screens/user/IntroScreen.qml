@@ -27,7 +27,11 @@ AppScreen {
         activeFocusOnTab: true
         implicitHeight: screen.optionHeight
 
-        function run() { Router.pushNamed(option.route) }
+        // Focused, an option looks like a focused button: light fill, dark content.
+        readonly property color focusFill: AppTheme.buttonFill(AppTheme.PrimaryTone, false, true)
+        readonly property color content: option.activeFocus ? AppTheme.buttonLabel(AppTheme.PrimaryTone, false, true) : AppTheme.text
+
+        function run() { Router.showNamed(option.route) }
 
         Keys.onPressed: function(event) {
             if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
@@ -44,8 +48,8 @@ AppScreen {
             border.color: option.activeFocus ? AppTheme.primary : AppTheme.border
             gradient: Gradient {
                 orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: option.activeFocus ? AppTheme.primary : AppTheme.alpha(AppTheme.veil, 0.04) }
-                GradientStop { position: 1; color: option.activeFocus ? AppTheme.primaryDark : AppTheme.alpha(AppTheme.veil, 0.02) }
+                GradientStop { position: 0; color: option.activeFocus ? option.focusFill : AppTheme.alpha(AppTheme.veil, 0.04) }
+                GradientStop { position: 1; color: option.activeFocus ? option.focusFill : AppTheme.alpha(AppTheme.veil, 0.02) }
             }
 
             // The soft glow of the focused option.
@@ -68,7 +72,7 @@ AppScreen {
 
                 Text {
                     text: option.icon
-                    color: option.activeFocus ? "white" : AppTheme.primary
+                    color: option.activeFocus ? option.content : AppTheme.primary
                     font.family: AppTheme.iconFamily
                     font.pixelSize: option.height * 0.42
                 }
@@ -78,7 +82,7 @@ AppScreen {
                     Layout.fillHeight: true
                     verticalAlignment: Text.AlignVCenter
                     text: option.label
-                    color: AppTheme.text
+                    color: option.content
                     font.family: AppTheme.fontFamily
                     font.pixelSize: Math.max(12, option.height * 0.27)
                     font.weight: Font.DemiBold
@@ -88,7 +92,7 @@ AppScreen {
                 }
                 Text {
                     text: "chevron_right"
-                    color: option.activeFocus ? "white" : AppTheme.textSecondary
+                    color: option.activeFocus ? option.content : AppTheme.textSecondary
                     font.family: AppTheme.iconFamily
                     font.pixelSize: option.height * 0.4
                 }

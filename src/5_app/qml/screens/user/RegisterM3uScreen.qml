@@ -153,7 +153,7 @@ AppScreen {
                         anchors.fill: parent
                         visible: !screen.loading
                         text: "Load Playlist"
-                        color: AppTheme.playlistAccent
+                        tone: AppTheme.PlaylistTone
                         onActivated: screen.submit()
                         KeyNavigation.up: urlField
                     }
@@ -161,6 +161,7 @@ AppScreen {
                         anchors.fill: parent
                         visible: screen.loading
                         color: AppTheme.playlistAccent
+                        tone: AppTheme.PlaylistTone
                         returnFocusTo: loadButton
                         onCancelled: screen.auth.cancelLogin()
                     }

@@ -25,7 +25,7 @@ AppScreen {
         serverField.errorText = LoginForms.requiredMessage(serverField.text)
         if (userField.errorText || passwordField.errorText || serverField.errorText)
             return
-        LoginForms.login(userField.text, passwordField.text, serverField.text)
+        LoginForms.login(userField.text, passwordField.text, serverField.text, nameField.text)
     }
 
     // Back while the provider has not answered: the login is given up, and a late reply changes
@@ -116,8 +116,7 @@ AppScreen {
                     text: "USER LIST"
                     icon: "people"
                     outlined: true
-                    color: AppTheme.focus
-                    onActivated: Router.pushNamed("/profiles")
+                    onActivated: Router.showNamed("/profiles")
                     KeyNavigation.right: nameField
                 }
             }

@@ -44,9 +44,7 @@ AppScreen {
         text: "USER LIST"
         icon: "people"
         outlined: true
-        color: AppTheme.textSecondary
-        focusColor: AppTheme.focus
-        onActivated: Router.pushNamed("/profiles")
+        onActivated: Router.showNamed("/profiles")
         KeyNavigation.right: userField
     }
 
