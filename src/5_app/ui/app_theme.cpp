@@ -39,15 +39,16 @@ qreal AppTheme::layoutScale() const
 
 AppTheme::ButtonLook AppTheme::buttonLook(ButtonTone tone, bool outlined, bool focused)
 {
-    // Per tone: the resting fill (white label) and the focused fill (dark label).
+    // Per tone: the resting fill (white label) and the focused fill (dark label), far enough
+    // apart (3:1) that focus shows by the fill alone.
     struct Tone
     {
         QColor rest, focused;
     };
     static const Tone tones[] = {
-        {QColor(0xFF1D4ED8), QColor(0xFF60A5FA)}, // primary: blue 700, the focus blue
-        {QColor(0xFFC2410C), QColor(0xFFFB923C)}, // playlist: orange 700 / 400
-        {QColor(0xFFB91C1C), QColor(0xFFF87171)}, // danger: red 700 / 400
+        {QColor(0xFF1E40AF), QColor(0xFF60A5FA)}, // primary: blue 800, the focus blue
+        {QColor(0xFF9A3412), QColor(0xFFFB923C)}, // playlist: orange 800 / 400
+        {QColor(0xFF991B1B), QColor(0xFFF87171)}, // danger: red 800 / 400
         {QColor(0xFF374151), QColor(0xFFE5E7EB)}, // neutral: grey 700 / 200
     };
     const Tone &t = tones[qBound(0, int(tone), int(std::size(tones)) - 1)];
