@@ -29,7 +29,7 @@ FocusScope {
 
     Row {
         anchors.centerIn: parent
-        spacing: 24
+        spacing: 24 * AppTheme.layoutScale
 
         Spinner {
             anchors.verticalCenter: parent.verticalCenter

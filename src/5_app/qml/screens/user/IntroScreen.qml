@@ -13,9 +13,9 @@ AppScreen {
 
     readonly property real w: ScreenSize.width
     readonly property bool tv: ScreenSize.isTv
-    readonly property real optionHeight: w < 360 ? 50 : w < 600 ? 56 : w < 900 ? 64 : w < 1280 ? 64 : (tv ? 80 : 72)
+    readonly property real optionHeight: (w < 360 ? 50 : w < 600 ? 56 : w < 900 ? 64 : w < 1280 ? 64 : (tv ? 80 : 72)) * AppTheme.layoutScale
     readonly property bool rows: w >= 600
-    readonly property real thirdWidth: w < 1280 ? 300 : (tv ? 400 : 360)
+    readonly property real thirdWidth: (w < 1280 ? 300 : (tv ? 400 : 360)) * AppTheme.layoutScale
 
     // One login option: icon, label shrunk to fit (never wrapped), chevron.
     component SmOption: Item {
@@ -66,9 +66,9 @@ AppScreen {
 
             RowLayout {
                 anchors.fill: parent
-                anchors.leftMargin: 18
-                anchors.rightMargin: 14
-                spacing: 14
+                anchors.leftMargin: 18 * AppTheme.layoutScale
+                anchors.rightMargin: 14 * AppTheme.layoutScale
+                spacing: 14 * AppTheme.layoutScale
 
                 Text {
                     text: option.icon
@@ -110,13 +110,13 @@ AppScreen {
         anchors.top: parent.top
         anchors.leftMargin: ScreenSize.safeMarginH
         anchors.topMargin: ScreenSize.safeMarginV
-        spacing: 14
-        AppLogo { size: screen.tv ? 56 : 44 }
+        spacing: 14 * AppTheme.layoutScale
+        AppLogo { size: (screen.tv ? 56 : 44) * AppTheme.layoutScale }
         Label {
             text: "Tessel Player".toUpperCase()
             color: AppTheme.text
             font.family: AppTheme.fontFamily
-            font.pixelSize: screen.tv ? 26 : 20
+            font.pixelSize: (screen.tv ? AppTheme.headlineMedium : AppTheme.titleLarge).pixelSize
             font.weight: Font.Bold
             font.letterSpacing: 1.5
         }
@@ -125,7 +125,7 @@ AppScreen {
     FormFlickable {
         id: flick
         anchors.fill: parent
-        anchors.topMargin: ScreenSize.safeMarginV + (screen.tv ? 72 : 60)
+        anchors.topMargin: ScreenSize.safeMarginV + (screen.tv ? 72 : 60) * AppTheme.layoutScale
         anchors.leftMargin: ScreenSize.safeMarginH
         anchors.rightMargin: ScreenSize.safeMarginH
         anchors.bottomMargin: ScreenSize.safeMarginV
@@ -137,17 +137,17 @@ AppScreen {
             objectName: "introCard"
             x: (flick.width - width) / 2
             y: flick.centringOffset
-            width: Math.min(flick.width, screen.rows ? (screen.tv ? 1000 : 860) : 480)
+            width: Math.min(flick.width, (screen.rows ? (screen.tv ? 1000 : 860) : 480) * AppTheme.layoutScale)
             height: grid.implicitHeight + 2 * padding
-            readonly property real padding: screen.rows ? 32 : 20
+            readonly property real padding: (screen.rows ? 32 : 20) * AppTheme.layoutScale
 
             GridLayout {
                 id: grid
                 anchors.fill: parent
                 anchors.margins: card.padding
                 columns: screen.rows ? 2 : 1
-                columnSpacing: 20
-                rowSpacing: 20
+                columnSpacing: 20 * AppTheme.layoutScale
+                rowSpacing: 20 * AppTheme.layoutScale
 
                 SmOption {
                     objectName: "optionPlaylist"

@@ -17,7 +17,7 @@ AppScreen {
     readonly property AuthBloc auth: AppRoot.authBloc
 
     readonly property int columns: Helpers.profileGridColumns(ScreenSize.width)
-    readonly property real sidePadding: ScreenSize.isTv || ScreenSize.width >= 650 ? 40 : 16
+    readonly property real sidePadding: (ScreenSize.isTv || ScreenSize.width >= 650 ? 40 : 16) * AppTheme.layoutScale
     // The row of the profile the dialog asks about; -1 for none.
     property int pendingDelete: -1
 
@@ -54,7 +54,7 @@ AppScreen {
             text: "LIST USERS"
             color: AppTheme.text
             font.family: AppTheme.fontFamily
-            font.pixelSize: 22
+            font.pixelSize: AppTheme.headlineMedium.pixelSize
             font.weight: Font.Bold
             elide: Text.ElideRight
         }
@@ -90,7 +90,7 @@ AppScreen {
             text: "No profiles found. Please add a user."
             color: AppTheme.textSecondary
             font.family: AppTheme.fontFamily
-            font.pixelSize: 17
+            font.pixelSize: AppTheme.bodyLarge.pixelSize
             wrapMode: Text.Wrap
         }
 
@@ -190,7 +190,7 @@ AppScreen {
                                             text: "ACTIVE"
                                             color: "white"
                                             font.family: AppTheme.fontFamily
-                                            font.pixelSize: 10
+                                            font.pixelSize: AppTheme.bodySmall.pixelSize
                                             font.weight: Font.Bold
                                         }
                                     }
@@ -200,7 +200,7 @@ AppScreen {
                                         text: card.name
                                         color: AppTheme.text
                                         font.family: AppTheme.fontFamily
-                                        font.pixelSize: 18
+                                        font.pixelSize: AppTheme.titleMedium.pixelSize
                                         font.weight: Font.DemiBold
                                         elide: Text.ElideRight
                                         maximumLineCount: 1
@@ -211,7 +211,7 @@ AppScreen {
                                         text: card.subtitle
                                         color: AppTheme.textSecondary
                                         font.family: AppTheme.fontFamily
-                                        font.pixelSize: 14
+                                        font.pixelSize: AppTheme.bodyMedium.pixelSize
                                         elide: Text.ElideRight
                                         maximumLineCount: 1
                                     }
@@ -237,7 +237,7 @@ AppScreen {
                                             text: "delete"
                                             color: AppTheme.error
                                             font.family: AppTheme.iconFamily
-                                            font.pixelSize: 22
+                                            font.pixelSize: 22 * AppTheme.layoutScale
                                         }
                                     }
                                 }
