@@ -6,7 +6,8 @@ import Tessel
 import Tessel.Core
 
 // Route "/intro": the ways to log in. The first option has the focus at once; the options are
-// reached in their order (1, 2, 3) whatever their arrangement, and each pushes its screen.
+// reached in their order (1, 2, 3) whatever their arrangement, and each opens its screen (going
+// back to it when it is already below, so the stack does not grow).
 AppScreen {
     id: screen
     objectName: "introScreen"
