@@ -38,6 +38,8 @@ QVariant ProfileListModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case NameRole: {
+        if (user.displayName)
+            return *user.displayName;
         const QString name = user.username();
         return name.isEmpty() ? QStringLiteral("Playlist") : name;
     }

@@ -174,6 +174,25 @@ void Router::back()
     deliver(closed);
 }
 
+int Router::showNamed(const QString &route, const QVariant &argument)
+{
+    qsizetype index = m_stack.size() - 1;
+    while (index >= 0 && (m_stack[index].name != route || m_stack[index].closing))
+        --index;
+    if (index < 0)
+        return pushNamed(route, argument);
+    const qsizetype above = m_stack.size() - 1 - index;
+    const int request = m_stack[index].request;
+    if (above == 0)
+        return request;
+    const QList<Entry> closed = takeTop(above);
+    logLine(lcApp(), QStringLiteral("Route: back to ") + route);
+    Q_EMIT navigate(Operation::Pop, QString(), QString(), QVariant(int(above)), 0);
+    Q_EMIT stackChanged();
+    deliver(closed);
+    return request;
+}
+
 void Router::setResult(int request, const QVariant &result)
 {
     const int index = indexOf(request);

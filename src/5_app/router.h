@@ -56,6 +56,10 @@ public:
     // inside the module, with their initial properties.
     Q_INVOKABLE int pushScreen(const QString &qmlFile, const QVariantMap &properties = {});
     Q_INVOKABLE void back();
+    // Goes back to the nearest screen of this name already on the stack (the screens above it
+    // close, as by Back), or pushes it when there is none: screens that lead to each other
+    // (the profiles and the ways to log in) then never pile up. Returns that screen's request.
+    Q_INVOKABLE int showNamed(const QString &route, const QVariant &argument = {});
 
     // The screen's side: the result that goes out when the screen leaves the stack (the last one
     // set wins), and complete(), which also takes the screen off the stack when it is on top.
@@ -74,6 +78,7 @@ public:
 Q_SIGNALS:
     void stackChanged();
     // Carried out by the StackView in the root QML; `request` goes to the screen as routeRequest.
+    // Pop takes off the number of screens in `argument` (one when it is not a number).
     void navigate(Router::Operation operation, const QString &url, const QString &route, const QVariant &argument,
                   int request);
     void screenClosing(int request);

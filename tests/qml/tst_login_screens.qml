@@ -123,6 +123,7 @@ TestCase {
         open("/register")
         // Blanks pass validation (it looks at the untrimmed text) and are sent trimmed: the
         // panel's "blank" account has an empty password.
+        item("nameField").text = " Den TV "
         item("userField").text = "  blank "
         item("passwordField").text = "   "
         item("serverField").text = " " + TestSupport.panelUrl + " "
@@ -132,6 +133,11 @@ TestCase {
         tryCompare(Router, "currentRoute", "/home", 10000)
         compare(Router.stack, ["/home"])
         compare(TestSupport.storeRead("", "user").user_info.username, "blank")
+        // The name the user gave goes with the profile, trimmed, for the profiles list.
+        compare(TestSupport.storeRead("", "user").display_name, "Den TV")
+        AppRoot.authBloc.loadProfiles()
+        tryCompare(AppRoot.authBloc, "status", AuthBloc.AuthProfilesLoaded)
+        compare(AppRoot.authBloc.profiles.data(AppRoot.authBloc.profiles.index(0, 0), Qt.DisplayRole), "Den TV")
     }
 
     function test_xtreamFailureShowsProgressThenRedBar() {
@@ -329,5 +335,45 @@ TestCase {
         TestSupport.clearPanelFaults()
         verify(!messageBar().visible)
         compare(TestSupport.storeRead("", "user"), undefined)
+    }
+
+    // Sizes ------------------------------------------------------------------------------------
+
+    // Each first-run and login screen takes its type and blocks from the scaled text size: from
+    // 1280×720 to 1920×1080 they grow, with body text readable from a sofa, and back again.
+    function test_textAndBlocksFollowTheWindow_data() {
+        return [
+            { tag: "disclaimer", route: "/disclaimer", text: ["disclaimerText"], block: "disclaimerCard" },
+            { tag: "device", route: "/device-selection", text: ["deviceText"], block: "deviceColumn" },
+            { tag: "intro", route: "/intro", text: ["optionXtream", "optionLabel"], block: "introCard" },
+            { tag: "xtream", route: "/register", text: ["userField", "input"], block: "loginForm" },
+            { tag: "m3u", route: "/register-m3u", text: ["urlField", "input"], block: "loginForm" },
+            { tag: "remote", route: "/register-tv", text: ["userField", "input"], block: "loginForm" },
+        ]
+    }
+
+    function test_textAndBlocksFollowTheWindow(data) {
+        shell.width = 1280
+        shell.height = 720
+        open(data.route)
+        let text = current()
+        for (const name of data.text)
+            text = findChild(text, name)
+        const block = item(data.block)
+        verify(text && block)
+        tryVerify(function() { return block.width > 0 })
+        const small = { font: text.font.pixelSize, block: block.width }
+
+        shell.width = 1920
+        shell.height = 1080
+        // Layouts place their items a frame later.
+        tryVerify(function() { return text.font.pixelSize >= Math.max(22, small.font * 1.3) }, 2000,
+                  "text " + text.font.pixelSize + " from " + small.font)
+        tryVerify(function() { return block.width >= small.block * 1.3 }, 2000, "block " + block.width)
+
+        shell.width = 1280
+        shell.height = 720
+        tryCompare(text.font, "pixelSize", small.font)
+        tryCompare(block, "width", small.block)
     }
 }

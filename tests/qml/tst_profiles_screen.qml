@@ -43,6 +43,14 @@ TestCase {
                 list.push(grid.children[i])
         return list
     }
+    // The cards once the grid has placed them (a key pressed before that has nothing to aim at).
+    function placedCards(count) {
+        tryVerify(function() {
+            const c = cards()
+            return c.length === count && c[count - 1].x + c[count - 1].y > 0
+        })
+        return cards()
+    }
     function activeNames() {
         return cards().filter(c => findChild(c, "activeBadge").visible).map(c => findChild(c, "profileName").text)
     }
@@ -149,5 +157,102 @@ TestCase {
         mouseClick(item("addUserButton"))
         tryCompare(Router, "currentRoute", "/intro")
         compare(Router.stack, ["/profiles", "/intro"])
+    }
+
+    // By keys only: Right walks card, bin, next card; Left and Down/Up reach the neighbours;
+    // a dialog that closes gives the focus back to the bin that opened it.
+    function test_arrowsReachEveryCard() {
+        verify(TestSupport.loginDemo("demo", "demo"))
+        verify(TestSupport.loginDemo("ann", "pw"))
+        verify(TestSupport.loginDemo("blank", ""))
+        verify(TestSupport.loginM3uDemo("One", "/playlist.m3u?list=1"))
+        verify(TestSupport.loginM3uDemo("Two", "/playlist.m3u?list=2"))
+        open()
+        const c = placedCards(5)
+        compare(item("profileGrid").columns, 4)
+        tryVerify(function() { return c[0].activeFocus })
+        for (let i = 0; i < 4; ++i) {
+            keyClick(Qt.Key_Right)
+            verify(findChild(c[i], "deleteButton").activeFocus, "bin " + i)
+            if (i < 3) {
+                keyClick(Qt.Key_Right)
+                verify(c[i + 1].activeFocus, "card " + (i + 1))
+            }
+        }
+        keyClick(Qt.Key_Left)
+        verify(c[3].activeFocus)
+        keyClick(Qt.Key_Left)
+        verify(c[2].activeFocus)
+        keyClick(Qt.Key_Left)
+        keyClick(Qt.Key_Left)
+        verify(c[0].activeFocus)
+        keyClick(Qt.Key_Down)
+        verify(c[4].activeFocus)
+        keyClick(Qt.Key_Right)
+        verify(findChild(c[4], "deleteButton").activeFocus)
+        keyClick(Qt.Key_Up)
+        verify(c[0].activeFocus)
+    }
+
+    function test_dialogGivesFocusBack_data() {
+        return [
+            { tag: "Cancel", key: Qt.Key_Return },
+            { tag: "Back", key: Qt.Key_Escape },
+        ]
+    }
+
+    function test_dialogGivesFocusBack(data) {
+        verify(TestSupport.loginDemo("demo", "demo"))
+        verify(TestSupport.loginDemo("ann", "pw"))
+        verify(TestSupport.loginDemo("blank", ""))
+        open()
+        const c = placedCards(3)
+        tryVerify(function() { return c[0].activeFocus })
+        keyClick(Qt.Key_Right)
+        keyClick(Qt.Key_Right)
+        keyClick(Qt.Key_Right)
+        const bin = findChild(c[1], "deleteButton")
+        verify(bin.activeFocus)
+        keyClick(Qt.Key_Return)
+        const dialog = item("deleteDialog")
+        tryCompare(dialog, "opened", true)
+        keyClick(data.key)
+        tryCompare(dialog, "visible", false)
+        tryVerify(function() { return bin.activeFocus })
+        compare(c.length, 3)
+        keyClick(Qt.Key_Right)
+        verify(c[2].activeFocus)
+    }
+
+    // Profiles and the ways to log in lead to each other: going there and back, by keys, leaves
+    // the stack as it was.
+    function test_addUserAndBackKeepsTheStack() {
+        verify(TestSupport.loginDemo())
+        Router.clearAndPushNamed("/intro")
+        tryVerify(function() { return current().routeName === "/intro" && !stack().busy })
+        for (let round = 0; round < 2; ++round) {
+            item("optionUsers").forceActiveFocus()
+            keyClick(Qt.Key_Return)
+            tryVerify(function() { return current().routeName === "/profiles" && !stack().busy })
+            compare(Router.stack, ["/intro", "/profiles"])
+            item("addUserButton").forceActiveFocus()
+            keyClick(Qt.Key_Return)
+            tryVerify(function() { return current().routeName === "/intro" && !stack().busy })
+            compare(Router.stack, ["/intro"])
+            compare(stack().depth, 1)
+        }
+        // Through the Xtream login's USER LIST as well.
+        item("optionXtream").forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        tryVerify(function() { return current().routeName === "/register" && !stack().busy })
+        item("userListButton").forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        tryVerify(function() { return current().routeName === "/profiles" && !stack().busy })
+        compare(Router.stack, ["/intro", "/register", "/profiles"])
+        item("addUserButton").forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        tryVerify(function() { return current().routeName === "/intro" && !stack().busy })
+        compare(Router.stack, ["/intro"])
+        compare(stack().depth, 1)
     }
 }

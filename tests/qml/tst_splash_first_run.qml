@@ -168,11 +168,9 @@ TestCase {
         restart()
         waitFor("/disclaimer")
         const accept = findChild(current(), "acceptButton")
-        // Nothing is focused by itself; the first arrow reaches the only control.
-        verify(!accept.activeFocus)
-        keyClick(Qt.Key_Down)
-        verify(accept.activeFocus)
-        keyClick(Qt.Key_Select)
+        // The only control has the focus at once: OK accepts without an arrow first.
+        tryVerify(function() { return accept.activeFocus })
+        keyClick(Qt.Key_Return)
         waitFor("/device-selection")
         compare(TestSupport.storeRead("", "disclaimer_accepted"), true)
 

@@ -69,6 +69,13 @@ TestCase {
         }
     }
 
+    // Another window that takes the input focus away from the test's (made without a parent,
+    // so it is not tied to the test's window).
+    Component {
+        id: otherWindow
+        Window { width: 200; height: 100 }
+    }
+
     SignalSpy { id: activatedB; target: cardB; signalName: "activated" }
 
     function frameOf(card) {
@@ -193,6 +200,61 @@ TestCase {
         verify(!field.editing)
         tryCompare(OnScreenKeyboard, "open", false)
         verify(field.activeFocus)
+    }
+
+    // As on a box with no window manager: our window does not have the input focus when a field
+    // starts editing. The keyboard shows anyway, and its keys type into the field.
+    function test_keyboardShowsWithoutWindowFocus() {
+        const other = otherWindow.createObject(null)
+        try {
+            other.show()
+            other.requestActivate()
+            // Without a window manager nothing gives the focus back to our window.
+            tryCompare(shell.Window, "active", false)
+            // Keys do not reach a window that has just lost the focus; a field starting to edit
+            // is what the player sees either way.
+            field.startEditing(true)
+            verify(field.editing)
+            tryCompare(OnScreenKeyboard, "open", true, 5000)
+            const panel = findChild(shell, "inputPanel")
+            tryVerify(function() { return panel.visible && panel.y < shell.height }, 5000)
+            keyClick(Qt.Key_Right)
+            tryCompare(OnScreenKeyboard, "navigating", true)
+            keyClick(Qt.Key_Select)
+            tryVerify(function() { return field.text.length === 1 }, 3000)
+            keyClick(Qt.Key_Escape)
+            tryCompare(OnScreenKeyboard, "open", false)
+        } finally {
+            other.destroy()
+            shell.Window.window.requestActivate()
+            tryCompare(shell.Window, "active", true)
+        }
+    }
+
+    // A "Required" under the field goes once the field has text; out of editing, a long text
+    // shows its start.
+    function test_errorClearsAndStartShows() {
+        field.errorText = "Required"
+        const error = findChild(field, "errorText")
+        verify(error.visible)
+        field.forceActiveFocus()
+        field.startEditing(false)
+        tryVerify(function() { return field.Window.activeFocusItem && field.Window.activeFocusItem.objectName === "input" })
+        keyClick(Qt.Key_H)
+        compare(field.errorText, "")
+        verify(!error.visible)
+
+        const input = findChild(field, "input")
+        for (const ch of "ttp://a-rather-long-server-address.example.com:8080/")
+            keyClick(ch)
+        // While editing, the end (where the cursor is) is in view and the start is scrolled off.
+        verify(input.positionToRectangle(0).x < -10, input.positionToRectangle(0).x)
+        keyClick(Qt.Key_Escape)
+        verify(!field.editing)
+        fuzzyCompare(input.positionToRectangle(0).x, 0, 1)
+        // A text set from outside also shows its start.
+        field.text = "http://another-rather-long-server-address.example.com:8080/path/"
+        fuzzyCompare(input.positionToRectangle(0).x, 0, 1)
     }
 
     function test_focusLossEndsEditing() {

@@ -21,6 +21,7 @@ private Q_SLOTS:
     void switchSendsNoRequest();
     void deletingCurrentProfileLogsOut();
     void profilesModelShowsLoadedProfiles();
+    void displayNameGoesWithTheProfile();
     void twoLoginsAtOnceBothRun();
     void cancelledLoginsLeaveNoTrace_data();
     void cancelledLoginsLeaveNoTrace();
@@ -70,7 +71,7 @@ void TestAuthBloc::freshInstallHasNoUser()
 void TestAuthBloc::wrongCredentialsFailAfterTwoSeconds()
 {
     StateRecorder recorder(*m_bloc);
-    m_bloc->add(AuthLogin{"demo", "wrong", m_panel->baseUrl()});
+    m_bloc->add(AuthLogin{"demo", "wrong", m_panel->baseUrl(), {}});
     QCOMPARE(recorder.names(), QStringList{"AuthLoading"});
     QTRY_COMPARE_WITH_TIMEOUT(recorder.names(), (QStringList{"AuthLoading", "AuthFailed"}), 10000);
     QVERIFY2(recorder.times().at(1) >= 2000, qPrintable(QString::number(recorder.times().at(1))));
@@ -81,7 +82,7 @@ void TestAuthBloc::wrongCredentialsFailAfterTwoSeconds()
 void TestAuthBloc::loginThenLogoutKeepsProfiles()
 {
     StateRecorder recorder(*m_bloc);
-    m_bloc->add(AuthLogin{"demo", "demo", m_panel->baseUrl()});
+    m_bloc->add(AuthLogin{"demo", "demo", m_panel->baseUrl(), {}});
     QTRY_COMPARE_WITH_TIMEOUT(recorder.names(), (QStringList{"AuthLoading", "AuthSuccess"}), 10000);
     QCOMPARE(recorder.last<AuthSuccess>().user.username(), QStringLiteral("demo"));
     // What QML reads: the enum through the meta-object, no profiles outside AuthProfilesLoaded.
@@ -168,11 +169,44 @@ void TestAuthBloc::profilesModelShowsLoadedProfiles()
     QCOMPARE(model.data(model.index(1), ProfileListModel::ActiveRole), QVariant(false));
 }
 
+void TestAuthBloc::displayNameGoesWithTheProfile()
+{
+    StateRecorder recorder(*m_bloc);
+    ProfileListModel &model = *m_bloc->profiles();
+    const auto namesShown = [&] {
+        const qsizetype before = recorder.names().size();
+        m_bloc->loadProfiles();
+        if (!QTest::qWaitFor([&] { return recorder.names().size() > before
+                                         && recorder.names().last() == QStringLiteral("AuthProfilesLoaded"); }))
+            return QStringList{QStringLiteral("no profiles loaded")};
+        QStringList names;
+        for (int r = 0; r < model.count(); ++r)
+            names << model.data(model.index(r), ProfileListModel::NameRole).toString();
+        return names;
+    };
+    const auto login = [&](const QString &user, const QString &password, const QString &name) {
+        const qsizetype before = recorder.names().size();
+        m_bloc->add(AuthLogin{user, password, m_panel->baseUrl(), name});
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.names().size() >= before + 2, 10000);
+        QCOMPARE(recorder.names().last(), QStringLiteral("AuthSuccess"));
+    };
+    login("demo", "demo", "Kitchen TV");
+    login("ann", "pw", "");
+    QCOMPARE(namesShown(), (QStringList{"Kitchen TV", "ann"}));
+    QCOMPARE(LocaleApi::getProfiles().first().toJson()["display_name"].toString(), "Kitchen TV");
+    // The same account again without a name keeps its name and stays one profile; with a new
+    // name it is renamed.
+    login("demo", "demo", "");
+    QCOMPARE(namesShown(), (QStringList{"Kitchen TV", "ann"}));
+    login("demo", "demo", "Den");
+    QCOMPARE(namesShown(), (QStringList{"Den", "ann"}));
+}
+
 void TestAuthBloc::twoLoginsAtOnceBothRun()
 {
     StateRecorder recorder(*m_bloc);
-    m_bloc->add(AuthLogin{"demo", "demo", m_panel->baseUrl()});
-    m_bloc->add(AuthLogin{"ann", "wrong", m_panel->baseUrl()});
+    m_bloc->add(AuthLogin{"demo", "demo", m_panel->baseUrl(), {}});
+    m_bloc->add(AuthLogin{"ann", "wrong", m_panel->baseUrl(), {}});
     QTRY_COMPARE_WITH_TIMEOUT(recorder.names().size(), 4, 10000);
     QCOMPARE(recorder.names().mid(0, 2), (QStringList{"AuthLoading", "AuthLoading"}));
     QStringList results = recorder.names().mid(2);
@@ -210,7 +244,7 @@ void TestAuthBloc::cancelledLoginsLeaveNoTrace()
     if (m3u)
         m_bloc->add(AuthLoginM3u{"Kitchen", m_panel->baseUrl() + "/playlist.m3u"});
     else
-        m_bloc->add(AuthLogin{"demo", "demo", m_panel->baseUrl()});
+        m_bloc->add(AuthLogin{"demo", "demo", m_panel->baseUrl(), {}});
     QTest::qWait(cancelAfterMs);
     QCOMPARE(recorder.names(), QStringList{"AuthLoading"});
     m_bloc->cancelLogin();

@@ -1,3 +1,4 @@
+#include "5_app/ui/app_theme.h"
 #include "5_app/ui/helpers.h"
 #include "5_app/ui/screen_size.h"
 
@@ -20,7 +21,34 @@ private Q_SLOTS:
     void formatExpiration();
     void scaledTextGrowsWithSquareAndWindow();
     void sizingLayerKeepsLastRealSize();
+    void buttonLabelsReadable_data();
+    void buttonLabelsReadable();
+    void textAndBlocksFollowTheWindow();
 };
+
+namespace {
+// WCAG relative luminance of an opaque colour.
+qreal luminance(const QColor &c)
+{
+    const auto channel = [](qreal v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+qreal contrast(const QColor &a, const QColor &b)
+{
+    const qreal la = luminance(a), lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
+// `top` (possibly translucent) drawn over the opaque `ground`.
+QColor over(const QColor &top, const QColor &ground)
+{
+    const qreal a = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * a + ground.redF() * (1 - a)),
+                            float(top.greenF() * a + ground.greenF() * (1 - a)),
+                            float(top.blueF() * a + ground.blueF() * (1 - a)));
+}
+} // namespace
 
 void TestLayoutHelpers::initTestCase()
 {
@@ -167,6 +195,59 @@ void TestLayoutHelpers::sizingLayerKeepsLastRealSize()
     size->update(599, 1000, 1);
     QVERIFY(size->portrait());
     QVERIFY(size->isMobile());
+}
+
+void TestLayoutHelpers::buttonLabelsReadable_data()
+{
+    QTest::addColumn<int>("tone");
+    QTest::addColumn<bool>("outlined");
+    const QMetaEnum tones = QMetaEnum::fromType<AppTheme::ButtonTone>();
+    for (int i = 0; i < tones.keyCount(); ++i) {
+        for (const bool outlined : {false, true})
+            QTest::addRow("%s%s", tones.key(i), outlined ? " outlined" : "") << tones.value(i) << outlined;
+    }
+}
+
+void TestLayoutHelpers::buttonLabelsReadable()
+{
+    QFETCH(int, tone);
+    QFETCH(bool, outlined);
+    const AppTheme::ButtonTone t = AppTheme::ButtonTone(tone);
+    const AppTheme::ButtonLook rest = AppTheme::buttonLook(t, outlined, false);
+    const AppTheme::ButtonLook focused = AppTheme::buttonLook(t, outlined, true);
+    // QML reads the same table.
+    QCOMPARE(AppTheme::buttonFill(tone, outlined, true), focused.fill);
+    QCOMPARE(AppTheme::buttonLabel(tone, outlined, false), rest.label);
+    for (const QColor &ground : AppTheme::instance()->grounds()) {
+        for (const AppTheme::ButtonLook &look : {rest, focused}) {
+            const qreal ratio = contrast(look.label, over(look.fill, ground));
+            QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1 on %2 over %3: %4:1")
+                                                  .arg(look.label.name(), look.fill.name(QColor::HexArgb),
+                                                       ground.name())
+                                                  .arg(ratio, 0, 'f', 2)));
+        }
+        // Focus is told by more than a shade: the focused fill stands well apart from the resting one.
+        QVERIFY2(contrast(over(focused.fill, ground), over(rest.fill, ground)) >= 3,
+                 qPrintable(focused.fill.name() + " vs " + rest.fill.name(QColor::HexArgb)));
+    }
+    QVERIFY(focused.label != rest.label);
+}
+
+void TestLayoutHelpers::textAndBlocksFollowTheWindow()
+{
+    ScreenSize *size = ScreenSize::instance();
+    const AppTheme *theme = AppTheme::instance();
+    size->update(1280, 720, 1);
+    const int small = theme->bodyMedium().pixelSize();
+    QCOMPARE(theme->layoutScale(), 1.0);
+    size->update(1920, 1080, 1);
+    // Body text readable from a sofa on a 1080p TV.
+    QVERIFY2(theme->bodySmall().pixelSize() >= 20 && theme->bodyMedium().pixelSize() >= 22,
+             qPrintable(QString::number(theme->bodyMedium().pixelSize())));
+    QVERIFY(theme->bodyMedium().pixelSize() > small);
+    QVERIFY(qAbs(theme->layoutScale() - 1.5) < 0.01);
+    size->update(1280, 720, 1);
+    QCOMPARE(theme->bodyMedium().pixelSize(), small);
 }
 
 QTEST_GUILESS_MAIN(TestLayoutHelpers)

@@ -20,6 +20,8 @@ private Q_SLOTS:
     void wrongTypesFail_data();
     void wrongTypesFail();
     void toJsonRoundTrip();
+    void displayNameIsOptional_data();
+    void displayNameIsOptional();
     void accountId_data();
     void accountId();
 };
@@ -101,6 +103,36 @@ void TestUserModel::toJsonRoundTrip()
     QCOMPARE(m3u.toJson()[QStringLiteral("user_info")].type(), QJsonValue::Null);
     QCOMPARE(full.toJson()[QStringLiteral("user_info")].toObject().size(), 11);
     QCOMPARE(full.toJson()[QStringLiteral("server_info")].toObject().size(), 10);
+}
+
+void TestUserModel::displayNameIsOptional_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QVariant>("name"); // invalid: none
+    QTest::newRow("older store") << QByteArray(R"({"user_info":{"username":"u"}})") << QVariant();
+    QTest::newRow("named") << QByteArray(R"({"user_info":{"username":"u"},"display_name":"Kitchen TV"})")
+                           << QVariant(QStringLiteral("Kitchen TV"));
+    QTest::newRow("empty") << QByteArray(R"({"display_name":""})") << QVariant();
+    QTest::newRow("not text") << QByteArray(R"({"display_name":7})") << QVariant();
+}
+
+void TestUserModel::displayNameIsOptional()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QVariant, name);
+    const UserModel user = UserModel::fromJson(QJsonDocument::fromJson(json).object(), QString());
+    QCOMPARE(user.displayName.has_value(), name.isValid());
+    const QJsonObject written = user.toJson();
+    // Profiles without a name are written exactly as before.
+    QCOMPARE(written.contains(QStringLiteral("display_name")), name.isValid());
+    if (name.isValid()) {
+        QCOMPARE(*user.displayName, name.toString());
+        QCOMPARE(UserModel::fromJson(written, QString()), user);
+    }
+    // The name is not part of the account's identity.
+    UserModel renamed = user;
+    renamed.displayName = QStringLiteral("other");
+    QCOMPARE(renamed.id(), user.id());
 }
 
 void TestUserModel::accountId_data()

@@ -166,6 +166,10 @@ UserModel UserModel::fromJson(const QJsonObject &json, const QString &fallbackUr
         user.m3uUrl = m3u.toString();
     else if (!m3u.isNull() && !m3u.isUndefined())
         wrongType("m3u_url", m3u, "a string or null");
+    // Optional and only for display: a value of another type is ignored rather than refused.
+    const QJsonValue displayName = json.value(u"display_name");
+    if (displayName.isString() && !displayName.toString().isEmpty())
+        user.displayName = displayName.toString();
     return user;
 }
 
@@ -176,6 +180,9 @@ QJsonObject UserModel::toJson() const
     json.insert(u"server_info", serverInfo ? QJsonValue(serverInfo->toJson()) : QJsonValue(QJsonValue::Null));
     json.insert(u"connection_type", connectionTypeName(connectionType));
     json.insert(u"m3u_url", jsonOrNull(m3uUrl));
+    // Written only when there is one, so profiles without a name keep their old form.
+    if (displayName)
+        json.insert(u"display_name", *displayName);
     return json;
 }
 

@@ -39,6 +39,9 @@ struct UserModel
     std::optional<ServerInfo> serverInfo;
     ConnectionType connectionType{ConnectionType::xtream};
     OptString m3uUrl;
+    // The name the user gave the profile when logging in ("display_name"); older stores and
+    // logins without one have none. It is only shown: never sent, and no part of identity.
+    OptString displayName;
 
     // Throws AppError when a part has the wrong JSON type.
     static UserModel fromJson(const QJsonObject &json, const QString &fallbackUrl);

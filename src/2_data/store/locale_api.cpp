@@ -82,10 +82,15 @@ QCoro::Task<> LocaleApi::addProfile(const UserModel &user)
     QList<UserModel> profiles = getProfiles();
     auto it = std::find_if(profiles.begin(), profiles.end(),
                            [&](const UserModel &p) { return _isSameProfile(p, user); });
-    if (it == profiles.end())
+    if (it == profiles.end()) {
         profiles.append(user);
-    else
+    } else {
+        // Logging in again without giving a name keeps the name given before.
+        const OptString name = it->displayName;
         *it = user;
+        if (!it->displayName)
+            it->displayName = name;
+    }
     return saveProfiles(profiles);
 }
 

@@ -110,6 +110,8 @@ QCoro::Task<> AuthBloc::onLogin(AuthLogin event)
                 m_api.login(event.username, event.password, event.serverUrl, cancel);
             user = co_await login;
         }
+        if (user && !event.displayName.isEmpty())
+            user->displayName = event.displayName;
         co_await finishLogin(cancel, user, QStringLiteral("Login Failed"));
     } catch (...) {
         if (!endLogin(cancel))

@@ -12,7 +12,8 @@
 
 // Events.
 struct AuthGetUser {};
-struct AuthLogin { QString username, password, serverUrl; };
+// displayName: the name the user gave the profile ("" for none); kept with the profile only.
+struct AuthLogin { QString username, password, serverUrl, displayName; };
 struct AuthLoginM3u { QString name, url; };
 struct AuthLogout {};
 struct AuthLoadProfiles {};
@@ -58,7 +59,7 @@ public:
     Q_INVOKABLE void getUser() { add(AuthGetUser{}); }
     Q_INVOKABLE void login(const QString &username, const QString &password, const QString &serverUrl)
     {
-        add(AuthLogin{username, password, serverUrl});
+        add(AuthLogin{username, password, serverUrl, {}});
     }
     Q_INVOKABLE void loginM3u(const QString &name, const QString &url) { add(AuthLoginM3u{name, url}); }
     Q_INVOKABLE void logout() { add(AuthLogout{}); }

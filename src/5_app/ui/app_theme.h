@@ -17,7 +17,14 @@
 //   titleLarge/Medium (15/14, 500), titleSmall (13), bodyLarge/Medium/Small (14/13/12),
 //   button (15, 600).
 // Their colour is `text` (white) except titleSmall and bodyMedium (`textSecondary`) and
-// bodySmall (`textTertiary`).
+// bodySmall (`textTertiary`). `layoutScale` is how much those styles have grown against a
+// 1280×720 window: fixed sizes and gaps written for 1280×720 times it grow with the text.
+//
+// Buttons take their colours from one table, by tone, outline and focus:
+// `buttonFill(tone, outlined, focused)`, `buttonLabel(...)`, `buttonBorder(...)`. Resting
+// buttons are dark fills (or a grey outline) with white labels; a focused button turns to the
+// tone's light colour with a dark label, so focus is never a matter of shade, and every label
+// stays at 4.5:1 or more against what is behind it.
 class AppTheme : public QObject
 {
     Q_OBJECT
@@ -76,7 +83,21 @@ class AppTheme : public QObject
     Q_PROPERTY(QFont bodyMedium READ bodyMedium NOTIFY stylesChanged)
     Q_PROPERTY(QFont bodySmall READ bodySmall NOTIFY stylesChanged)
     Q_PROPERTY(QFont button READ button NOTIFY stylesChanged)
+    Q_PROPERTY(qreal layoutScale READ layoutScale NOTIFY stylesChanged)
 public:
+    enum ButtonTone { PrimaryTone, PlaylistTone, DangerTone, NeutralTone };
+    Q_ENUM(ButtonTone)
+    struct ButtonLook
+    {
+        QColor fill, label, border;
+    };
+    static ButtonLook buttonLook(ButtonTone tone, bool outlined, bool focused);
+    Q_INVOKABLE static QColor buttonFill(int tone, bool outlined, bool focused);
+    Q_INVOKABLE static QColor buttonLabel(int tone, bool outlined, bool focused);
+    Q_INVOKABLE static QColor buttonBorder(int tone, bool outlined, bool focused);
+    // What buttons, cards and dialogs are drawn on.
+    QList<QColor> grounds() const { return {m_background, m_backgroundTop, m_surface, m_panel, m_sheet}; }
+
     static AppTheme *instance();
     static AppTheme *create(QQmlEngine *, QJSEngine *);
 
@@ -105,6 +126,7 @@ public:
     QFont bodyMedium() const { return style(13, QFont::Normal); }
     QFont bodySmall() const { return style(12, QFont::Normal); }
     QFont button() const { return style(15, QFont::DemiBold); }
+    qreal layoutScale() const;
 
 Q_SIGNALS:
     void stylesChanged();

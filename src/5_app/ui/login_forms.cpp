@@ -17,9 +17,11 @@ QString LoginForms::m3uUrlMessage(const QString &text)
     return {};
 }
 
-void LoginForms::login(const QString &username, const QString &password, const QString &serverUrl)
+void LoginForms::login(const QString &username, const QString &password, const QString &serverUrl,
+                       const QString &displayName)
 {
-    AppRoot::instance()->authBloc()->add(AuthLogin{username.trimmed(), password.trimmed(), serverUrl.trimmed()});
+    AppRoot::instance()->authBloc()->add(
+        AuthLogin{username.trimmed(), password.trimmed(), serverUrl.trimmed(), displayName.trimmed()});
 }
 
 void LoginForms::loginM3u(const QString &name, const QString &url)

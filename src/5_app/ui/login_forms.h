@@ -18,8 +18,9 @@ public:
     // "Required" when empty; "Must start with http:// or https://" unless it begins with "http".
     Q_INVOKABLE static QString m3uUrlMessage(const QString &text);
 
-    // Sends AuthLogin with the three values trimmed.
-    Q_INVOKABLE static void login(const QString &username, const QString &password, const QString &serverUrl);
+    // Sends AuthLogin with the values trimmed; the display name is kept with the profile.
+    Q_INVOKABLE static void login(const QString &username, const QString &password, const QString &serverUrl,
+                                  const QString &displayName = {});
     // Sends AuthLoginM3u with the trimmed name ("M3U Playlist" when empty) and address.
     Q_INVOKABLE static void loginM3u(const QString &name, const QString &url);
     // The remote form: nothing happens (false) while any field is empty; otherwise as login().

@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 #include <QInputMethod>
+#include <QQuickItem>
+#include <QQuickWindow>
 
 OnScreenKeyboard *OnScreenKeyboard::instance()
 {
@@ -52,8 +54,12 @@ void OnScreenKeyboard::setPanelHeight(qreal height)
     Q_EMIT panelHeightChanged();
 }
 
-void OnScreenKeyboard::show()
+void OnScreenKeyboard::show(QQuickItem *input)
 {
+    // Without a window manager nobody activates the window: the input method then has no focus
+    // object to type into. The field is ours and is being edited, so claim the focus for it.
+    if (input && input->window() && !input->window()->isActive())
+        input->window()->requestActivate();
     QGuiApplication::inputMethod()->show();
 }
 

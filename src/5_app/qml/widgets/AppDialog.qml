@@ -7,7 +7,8 @@ import Tessel.Core
 // A modal dialog: a title, a text and a row of actions (any focusable items, usually
 // DialogButton). Open it with open(); an action calls finish(result), which emits
 // finished(result) and closes it. Escape or Back closes it with no result (finished is not
-// emitted). The dialog is its own focus root: the arrows move only between its actions.
+// emitted). The dialog is its own focus root: the arrows move only between its actions. When
+// it closes, the focus goes back to what had it when it opened (if that is still there).
 //   AppDialog { id: confirm; title: "Delete Profile"; text: "Sure?"
 //               DialogButton { text: "Cancel"; onActivated: confirm.finish(false) } }
 Popup {
@@ -18,6 +19,9 @@ Popup {
     default property alias actions: actionRow.data
 
     signal finished(var result)
+
+    // What had the focus when the dialog opened.
+    property Item _opener
 
     function finish(result) {
         dialog.finished(result)
@@ -31,6 +35,14 @@ Popup {
     focus: true
     padding: 24
     closePolicy: Popup.CloseOnEscape
+
+    onAboutToShow: dialog._opener = dialog.parent ? dialog.parent.Window.activeFocusItem : null
+    onClosed: {
+        const opener = dialog._opener
+        dialog._opener = null
+        if (opener && opener.visible)
+            opener.forceActiveFocus()
+    }
 
     Overlay.modal: Rectangle { color: AppTheme.alpha(AppTheme.scrim, 0.6) }
 

@@ -46,10 +46,12 @@ FocusScope {
                 case Router.Push: stack.push(url, props); break
                 case Router.Replace: stack.replace(url, props); break
                 case Router.ClearAndPush: stack.clear(); stack.push(url, props); break
-                case Router.Pop:
-                    if (stack.depth > 1)
-                        stack.pop()
+                case Router.Pop: {
+                    const count = typeof argument === "number" ? argument : 1
+                    if (stack.depth > count)
+                        stack.pop(stack.get(stack.depth - 1 - count))
                     break
+                }
                 }
             }
         }

@@ -7,8 +7,8 @@ FocusableCard {
     id: button
     objectName: "backButton"
     focusScale: 1.05
-    implicitWidth: 48
-    implicitHeight: 48
+    implicitWidth: 48 * AppTheme.layoutScale
+    implicitHeight: 48 * AppTheme.layoutScale
 
     onActivated: Router.back()
 
@@ -24,7 +24,7 @@ FocusableCard {
             text: "arrow_back"
             color: button.activeFocus ? AppTheme.focus : "white"
             font.family: AppTheme.iconFamily
-            font.pixelSize: 26
+            font.pixelSize: 26 * AppTheme.layoutScale
         }
     }
 }

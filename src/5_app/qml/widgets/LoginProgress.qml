@@ -9,6 +9,8 @@ FocusScope {
     id: progress
 
     property color color: AppTheme.primary
+    // The CANCEL button's tone.
+    property int tone: AppTheme.PrimaryTone
     // Where the focus goes back when the login ends while the progress held it.
     property Item returnFocusTo
     signal cancelled()
@@ -27,7 +29,7 @@ FocusScope {
 
     Row {
         anchors.centerIn: parent
-        spacing: 24
+        spacing: 24 * AppTheme.layoutScale
 
         Spinner {
             anchors.verticalCenter: parent.verticalCenter
@@ -39,7 +41,7 @@ FocusScope {
             anchors.verticalCenter: parent.verticalCenter
             text: "CANCEL"
             outlined: true
-            color: progress.color
+            tone: progress.tone
             onActivated: progress.cancelled()
         }
     }

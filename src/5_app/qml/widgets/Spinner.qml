@@ -1,12 +1,13 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Tessel.Core
 
 // A circular progress indicator: eight dots in `color` chasing each other.
 Item {
     id: spinner
     objectName: "progressIndicator"
     property color color: "white"
-    property real size: 40
+    property real size: 40 * AppTheme.layoutScale
 
     implicitWidth: size
     implicitHeight: size

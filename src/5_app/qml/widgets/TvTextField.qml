@@ -7,10 +7,12 @@ import Tessel.Core
 // screen's focus map; Return (the remote's Select) starts editing and opens the on-screen
 // keyboard; a pointer press starts editing without asking for the keyboard. While editing,
 // Return or the keyboard's action key submits: editing ends, then submitted(text) is emitted.
-// Escape (Back) or losing the focus ends editing without submitting.
+// Escape (Back) or losing the focus ends editing without submitting. Out of editing the field
+// shows the start of a long text (where an address or a name is told apart), not its end.
 //   text, label, hint, hidden (masked), autofocus, inputMethodHints, prefixIcon (a Material
 //   Icons name), suffix (default property: e.g. a show/hide button);
-//   errorText: the form's validation message shown under the field ("" for none);
+//   errorText: the form's validation message shown under the field ("" for none); it goes as
+//   soon as the field has text again;
 //   signals edited(text) on every change, submitted(text).
 Item {
     id: field
@@ -42,7 +44,7 @@ Item {
                 return
             input.forceActiveFocus()
             if (requestKeyboard)
-                OnScreenKeyboard.show()
+                OnScreenKeyboard.show(input)
         })
     }
 
@@ -55,6 +57,7 @@ Item {
         if (!d.editing)
             return
         d.editing = false
+        input.cursorPosition = 0
         OnScreenKeyboard.hide()
         if (input.activeFocus)
             field.forceActiveFocus()
@@ -80,22 +83,20 @@ Item {
     Column {
         id: column
         width: parent.width
-        spacing: 6
+        spacing: 6 * AppTheme.layoutScale
 
         Label {
             objectName: "fieldLabel"
             visible: text.length > 0
             text: field.label
             color: field.highlighted ? AppTheme.focus : AppTheme.textSecondary
-            font.family: AppTheme.fontFamily
-            font.pixelSize: 14
-            font.weight: Font.Medium
+            font: AppTheme.titleMedium
         }
 
         Rectangle {
             id: box
             width: parent.width
-            height: input.implicitHeight + 2 * AppTheme.inputPaddingV
+            height: input.implicitHeight + 2 * AppTheme.inputPaddingV * AppTheme.layoutScale
             radius: AppTheme.inputRadius
             color: AppTheme.surface
             border.width: field.highlighted ? 2 : 1
@@ -106,19 +107,19 @@ Item {
                 id: prefix
                 visible: field.prefixIcon.length > 0
                 anchors.left: parent.left
-                anchors.leftMargin: AppTheme.inputPaddingH
+                anchors.leftMargin: AppTheme.inputPaddingH * AppTheme.layoutScale
                 anchors.verticalCenter: parent.verticalCenter
                 text: field.prefixIcon
                 color: field.highlighted ? AppTheme.focus : AppTheme.textSecondary
                 font.family: AppTheme.iconFamily
-                font.pixelSize: 22
+                font.pixelSize: input.font.pixelSize * 1.3
             }
 
             TextInput {
                 id: input
                 objectName: "input"
                 anchors.left: prefix.visible ? prefix.right : parent.left
-                anchors.leftMargin: prefix.visible ? 12 : AppTheme.inputPaddingH
+                anchors.leftMargin: (prefix.visible ? 12 : AppTheme.inputPaddingH) * AppTheme.layoutScale
                 anchors.right: suffixHolder.left
                 anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
@@ -130,12 +131,18 @@ Item {
                 echoMode: field.hidden ? TextInput.Password : TextInput.Normal
                 color: AppTheme.text
                 selectionColor: AppTheme.primary
-                font.family: AppTheme.fontFamily
-                font.pixelSize: 17
+                font: AppTheme.bodyLarge
                 clip: true
                 cursorVisible: d.editing && activeFocus
 
                 onTextEdited: field.edited(input.text)
+                onTextChanged: {
+                    if (input.text.length > 0)
+                        field.errorText = ""
+                    // A text set from outside shows its start too.
+                    if (!d.editing)
+                        input.cursorPosition = 0
+                }
                 onActiveFocusChanged: if (!activeFocus && d.editing) field.endEditing()
 
                 // While editing, the arrows belong to the text or to the open keyboard, never to
@@ -202,11 +209,10 @@ Item {
         Label {
             objectName: "errorText"
             visible: text.length > 0
-            leftPadding: AppTheme.inputPaddingH
+            leftPadding: AppTheme.inputPaddingH * AppTheme.layoutScale
             text: field.errorText
             color: AppTheme.error
-            font.family: AppTheme.fontFamily
-            font.pixelSize: 13
+            font: AppTheme.bodyMedium
         }
     }
 }

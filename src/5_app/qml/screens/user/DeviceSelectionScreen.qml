@@ -25,8 +25,8 @@ AppScreen {
         readonly property bool chosen: screen.selected === value
 
         focusScale: 1.03
-        implicitWidth: 300
-        implicitHeight: 96
+        implicitWidth: 300 * AppTheme.layoutScale
+        implicitHeight: 96 * AppTheme.layoutScale
         onActivated: screen.selected = card.value
 
         Rectangle {
@@ -50,13 +50,13 @@ AppScreen {
 
             RowLayout {
                 anchors.fill: parent
-                anchors.leftMargin: 18
-                anchors.rightMargin: 18
-                spacing: 16
+                anchors.leftMargin: 18 * AppTheme.layoutScale
+                anchors.rightMargin: 18 * AppTheme.layoutScale
+                spacing: 16 * AppTheme.layoutScale
 
                 Rectangle {
-                    width: 52
-                    height: 52
+                    width: 52 * AppTheme.layoutScale
+                    height: width
                     radius: 14
                     color: card.chosen ? AppTheme.primary : AppTheme.alpha(AppTheme.veil, 0.06)
                     Text {
@@ -64,18 +64,18 @@ AppScreen {
                         text: card.icon
                         color: card.chosen ? "white" : AppTheme.textSecondary
                         font.family: AppTheme.iconFamily
-                        font.pixelSize: 28
+                        font.pixelSize: 28 * AppTheme.layoutScale
                     }
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
-                    spacing: 4
+                    spacing: 4 * AppTheme.layoutScale
                     Label {
                         Layout.fillWidth: true
                         text: card.title
                         color: AppTheme.text
                         font.family: AppTheme.fontFamily
-                        font.pixelSize: 18
+                        font.pixelSize: AppTheme.titleLarge.pixelSize
                         font.weight: Font.DemiBold
                         elide: Text.ElideRight
                     }
@@ -84,7 +84,7 @@ AppScreen {
                         text: card.subtitle
                         color: AppTheme.textSecondary
                         font.family: AppTheme.fontFamily
-                        font.pixelSize: 14
+                        font.pixelSize: AppTheme.bodyMedium.pixelSize
                         elide: Text.ElideRight
                     }
                 }
@@ -93,7 +93,7 @@ AppScreen {
                     text: card.chosen ? "check_circle" : "radio_button_unchecked"
                     color: card.chosen ? AppTheme.primary : AppTheme.textTertiary
                     font.family: AppTheme.iconFamily
-                    font.pixelSize: 26
+                    font.pixelSize: 26 * AppTheme.layoutScale
                 }
             }
         }
@@ -102,20 +102,21 @@ AppScreen {
     FormFlickable {
         id: flick
         anchors.fill: parent
-        anchors.margins: 16
+        anchors.margins: 16 * AppTheme.layoutScale
         contentWidth: width
         contentHeight: column.implicitHeight
 
         ColumnLayout {
             id: column
+            objectName: "deviceColumn"
             x: (flick.width - width) / 2
             y: flick.centringOffset
-            width: Math.min(flick.width, screen.wide ? 800 : 450)
-            spacing: 20
+            width: Math.min(flick.width, (screen.wide ? 800 : 450) * AppTheme.layoutScale)
+            spacing: 20 * AppTheme.layoutScale
 
             AppLogo {
                 Layout.alignment: Qt.AlignHCenter
-                size: screen.wide ? 90 : 70
+                size: (screen.wide ? 90 : 70) * AppTheme.layoutScale
             }
             Label {
                 Layout.fillWidth: true
@@ -123,26 +124,27 @@ AppScreen {
                 text: "Choose Your Experience"
                 color: AppTheme.text
                 font.family: AppTheme.fontFamily
-                font.pixelSize: screen.wide ? 30 : 24
+                font.pixelSize: (screen.wide ? AppTheme.headlineLarge : AppTheme.headlineMedium).pixelSize
                 font.weight: Font.Bold
                 wrapMode: Text.Wrap
             }
             Label {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
+                objectName: "deviceText"
                 text: "We've optimized the interface for your device type.\nPlease confirm your selection for the best performance."
                 color: AppTheme.textSecondary
                 font.family: AppTheme.fontFamily
-                font.pixelSize: screen.wide ? 16 : 14
+                font.pixelSize: (screen.wide ? AppTheme.bodyLarge : AppTheme.bodyMedium).pixelSize
                 lineHeight: 1.3
                 wrapMode: Text.Wrap
             }
             GridLayout {
                 Layout.fillWidth: true
-                Layout.topMargin: 8
+                Layout.topMargin: 8 * AppTheme.layoutScale
                 columns: screen.wide ? 2 : 1
-                columnSpacing: 20
-                rowSpacing: 16
+                columnSpacing: 20 * AppTheme.layoutScale
+                rowSpacing: 16 * AppTheme.layoutScale
 
                 DeviceCard {
                     objectName: "mobileCard"
@@ -164,8 +166,8 @@ AppScreen {
             PrimaryButton {
                 objectName: "saveButton"
                 Layout.alignment: Qt.AlignHCenter
-                Layout.topMargin: 8
-                Layout.preferredWidth: screen.wide ? 300 : column.width
+                Layout.topMargin: 8 * AppTheme.layoutScale
+                Layout.preferredWidth: screen.wide ? 300 * AppTheme.layoutScale : column.width
                 text: "SAVE SELECTION"
                 icon: "check"
                 autofocus: true

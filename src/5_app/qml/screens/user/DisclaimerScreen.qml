@@ -6,19 +6,19 @@ import Tessel
 import Tessel.Core
 
 // Route "/disclaimer": must be accepted once. "I ACCEPT" stores the acceptance and replaces
-// this screen by the device-type choice. Nothing takes the focus by itself.
+// this screen by the device-type choice. The button has the focus at once, so OK accepts.
 AppScreen {
     id: screen
     objectName: "disclaimerScreen"
 
     readonly property real w: ScreenSize.width
     readonly property bool tv: ScreenSize.isTv
-    // Card width and type sizes in the same steps.
+    // Card width and gaps in steps by window class, grown with the text; type from the theme.
     readonly property int step: tv ? (w >= 1280 ? 5 : 4) : w < 360 ? 0 : w < 600 ? 1 : w < 900 ? 2 : 3
-    readonly property real cardWidth: [340, 500, 600, 720, 720, 800][step]
-    readonly property real headingSize: [18, 20, 22, 24, 26, 30][step]
-    readonly property real bodySize: [13, 14, 15, 16, 18, 20][step]
-    readonly property real gap: [12, 14, 16, 20, 22, 26][step]
+    readonly property real cardWidth: [340, 500, 600, 720, 720, 800][step] * AppTheme.layoutScale
+    readonly property real headingSize: AppTheme.headlineLarge.pixelSize
+    readonly property real bodySize: AppTheme.bodyLarge.pixelSize
+    readonly property real gap: [12, 14, 16, 20, 22, 26][step] * AppTheme.layoutScale
 
     FormFlickable {
         id: flick
@@ -86,10 +86,8 @@ AppScreen {
                     objectName: "acceptButton"
                     Layout.fillWidth: true
                     Layout.topMargin: screen.gap / 2
-                    implicitHeight: screen.bodySize * 3.4
-                    fontSize: screen.bodySize + 1
                     text: "I ACCEPT"
-                    keepColorOnFocus: true
+                    autofocus: true
                     onActivated: {
                         FirstRun.acceptDisclaimer()
                         Router.replaceNamed("/device-selection")

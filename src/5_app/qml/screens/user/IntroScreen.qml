@@ -6,16 +6,17 @@ import Tessel
 import Tessel.Core
 
 // Route "/intro": the ways to log in. The first option has the focus at once; the options are
-// reached in their order (1, 2, 3) whatever their arrangement, and each pushes its screen.
+// reached in their order (1, 2, 3) whatever their arrangement, and each opens its screen (going
+// back to it when it is already below, so the stack does not grow).
 AppScreen {
     id: screen
     objectName: "introScreen"
 
     readonly property real w: ScreenSize.width
     readonly property bool tv: ScreenSize.isTv
-    readonly property real optionHeight: w < 360 ? 50 : w < 600 ? 56 : w < 900 ? 64 : w < 1280 ? 64 : (tv ? 80 : 72)
+    readonly property real optionHeight: (w < 360 ? 50 : w < 600 ? 56 : w < 900 ? 64 : w < 1280 ? 64 : (tv ? 80 : 72)) * AppTheme.layoutScale
     readonly property bool rows: w >= 600
-    readonly property real thirdWidth: w < 1280 ? 300 : (tv ? 400 : 360)
+    readonly property real thirdWidth: (w < 1280 ? 300 : (tv ? 400 : 360)) * AppTheme.layoutScale
 
     // One login option: icon, label shrunk to fit (never wrapped), chevron.
     component SmOption: Item {
@@ -27,7 +28,11 @@ AppScreen {
         activeFocusOnTab: true
         implicitHeight: screen.optionHeight
 
-        function run() { Router.pushNamed(option.route) }
+        // Focused, an option looks like a focused button: light fill, dark content.
+        readonly property color focusFill: AppTheme.buttonFill(AppTheme.PrimaryTone, false, true)
+        readonly property color content: option.activeFocus ? AppTheme.buttonLabel(AppTheme.PrimaryTone, false, true) : AppTheme.text
+
+        function run() { Router.showNamed(option.route) }
 
         Keys.onPressed: function(event) {
             if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
@@ -44,8 +49,8 @@ AppScreen {
             border.color: option.activeFocus ? AppTheme.primary : AppTheme.border
             gradient: Gradient {
                 orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: option.activeFocus ? AppTheme.primary : AppTheme.alpha(AppTheme.veil, 0.04) }
-                GradientStop { position: 1; color: option.activeFocus ? AppTheme.primaryDark : AppTheme.alpha(AppTheme.veil, 0.02) }
+                GradientStop { position: 0; color: option.activeFocus ? option.focusFill : AppTheme.alpha(AppTheme.veil, 0.04) }
+                GradientStop { position: 1; color: option.activeFocus ? option.focusFill : AppTheme.alpha(AppTheme.veil, 0.02) }
             }
 
             // The soft glow of the focused option.
@@ -62,13 +67,13 @@ AppScreen {
 
             RowLayout {
                 anchors.fill: parent
-                anchors.leftMargin: 18
-                anchors.rightMargin: 14
-                spacing: 14
+                anchors.leftMargin: 18 * AppTheme.layoutScale
+                anchors.rightMargin: 14 * AppTheme.layoutScale
+                spacing: 14 * AppTheme.layoutScale
 
                 Text {
                     text: option.icon
-                    color: option.activeFocus ? "white" : AppTheme.primary
+                    color: option.activeFocus ? option.content : AppTheme.primary
                     font.family: AppTheme.iconFamily
                     font.pixelSize: option.height * 0.42
                 }
@@ -78,7 +83,7 @@ AppScreen {
                     Layout.fillHeight: true
                     verticalAlignment: Text.AlignVCenter
                     text: option.label
-                    color: AppTheme.text
+                    color: option.content
                     font.family: AppTheme.fontFamily
                     font.pixelSize: Math.max(12, option.height * 0.27)
                     font.weight: Font.DemiBold
@@ -88,7 +93,7 @@ AppScreen {
                 }
                 Text {
                     text: "chevron_right"
-                    color: option.activeFocus ? "white" : AppTheme.textSecondary
+                    color: option.activeFocus ? option.content : AppTheme.textSecondary
                     font.family: AppTheme.iconFamily
                     font.pixelSize: option.height * 0.4
                 }
@@ -106,13 +111,13 @@ AppScreen {
         anchors.top: parent.top
         anchors.leftMargin: ScreenSize.safeMarginH
         anchors.topMargin: ScreenSize.safeMarginV
-        spacing: 14
-        AppLogo { size: screen.tv ? 56 : 44 }
+        spacing: 14 * AppTheme.layoutScale
+        AppLogo { size: (screen.tv ? 56 : 44) * AppTheme.layoutScale }
         Label {
             text: "Tessel Player".toUpperCase()
             color: AppTheme.text
             font.family: AppTheme.fontFamily
-            font.pixelSize: screen.tv ? 26 : 20
+            font.pixelSize: (screen.tv ? AppTheme.headlineMedium : AppTheme.titleLarge).pixelSize
             font.weight: Font.Bold
             font.letterSpacing: 1.5
         }
@@ -121,7 +126,7 @@ AppScreen {
     FormFlickable {
         id: flick
         anchors.fill: parent
-        anchors.topMargin: ScreenSize.safeMarginV + (screen.tv ? 72 : 60)
+        anchors.topMargin: ScreenSize.safeMarginV + (screen.tv ? 72 : 60) * AppTheme.layoutScale
         anchors.leftMargin: ScreenSize.safeMarginH
         anchors.rightMargin: ScreenSize.safeMarginH
         anchors.bottomMargin: ScreenSize.safeMarginV
@@ -133,17 +138,17 @@ AppScreen {
             objectName: "introCard"
             x: (flick.width - width) / 2
             y: flick.centringOffset
-            width: Math.min(flick.width, screen.rows ? (screen.tv ? 1000 : 860) : 480)
+            width: Math.min(flick.width, (screen.rows ? (screen.tv ? 1000 : 860) : 480) * AppTheme.layoutScale)
             height: grid.implicitHeight + 2 * padding
-            readonly property real padding: screen.rows ? 32 : 20
+            readonly property real padding: (screen.rows ? 32 : 20) * AppTheme.layoutScale
 
             GridLayout {
                 id: grid
                 anchors.fill: parent
                 anchors.margins: card.padding
                 columns: screen.rows ? 2 : 1
-                columnSpacing: 20
-                rowSpacing: 20
+                columnSpacing: 20 * AppTheme.layoutScale
+                rowSpacing: 20 * AppTheme.layoutScale
 
                 SmOption {
                     objectName: "optionPlaylist"

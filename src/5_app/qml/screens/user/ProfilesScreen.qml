@@ -7,7 +7,9 @@ import Tessel.Core
 
 // Route "/profiles": every saved account as a card, the current one marked "ACTIVE". Pressing
 // a card switches to it (then "/home" with nothing behind); the bin asks before deleting;
-// "ADD USER" opens the introduction on top. Everything shown comes from AuthBloc's latest state.
+// "ADD USER" opens the introduction (or goes back to it when it is below). Right from a card
+// reaches its bin, Right from the bin the next card; the other moves are the default
+// directional ones. Everything shown comes from AuthBloc's latest state.
 AppScreen {
     id: screen
     objectName: "profilesScreen"
@@ -15,7 +17,7 @@ AppScreen {
     readonly property AuthBloc auth: AppRoot.authBloc
 
     readonly property int columns: Helpers.profileGridColumns(ScreenSize.width)
-    readonly property real sidePadding: ScreenSize.isTv || ScreenSize.width >= 650 ? 40 : 16
+    readonly property real sidePadding: (ScreenSize.isTv || ScreenSize.width >= 650 ? 40 : 16) * AppTheme.layoutScale
     // The row of the profile the dialog asks about; -1 for none.
     property int pendingDelete: -1
 
@@ -52,43 +54,16 @@ AppScreen {
             text: "LIST USERS"
             color: AppTheme.text
             font.family: AppTheme.fontFamily
-            font.pixelSize: 22
+            font.pixelSize: AppTheme.headlineMedium.pixelSize
             font.weight: Font.Bold
             elide: Text.ElideRight
         }
-        FocusableCard {
+        PrimaryButton {
             id: addButton
             objectName: "addUserButton"
-            focusScale: 1.05
-            implicitWidth: addRow.implicitWidth + 32
-            implicitHeight: 44
-            onActivated: Router.pushNamed("/intro")
-
-            Rectangle {
-                anchors.fill: parent
-                radius: 10
-                color: AppTheme.primary
-                Row {
-                    id: addRow
-                    anchors.centerIn: parent
-                    spacing: 6
-                    Text {
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: "add"
-                        color: "white"
-                        font.family: AppTheme.iconFamily
-                        font.pixelSize: 22
-                    }
-                    Label {
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: "ADD USER"
-                        color: "white"
-                        font.family: AppTheme.fontFamily
-                        font.pixelSize: 15
-                        font.weight: Font.DemiBold
-                    }
-                }
-            }
+            text: "ADD USER"
+            icon: "add"
+            onActivated: Router.showNamed("/intro")
         }
     }
 
@@ -115,7 +90,7 @@ AppScreen {
             text: "No profiles found. Please add a user."
             color: AppTheme.textSecondary
             font.family: AppTheme.fontFamily
-            font.pixelSize: 17
+            font.pixelSize: AppTheme.bodyLarge.pixelSize
             wrapMode: Text.Wrap
         }
 
@@ -152,7 +127,13 @@ AppScreen {
                         focusScale: 1.03
                         focus: index === 0
                         onActivated: screen.auth.switchProfile(card.index)
-                        KeyNavigation.right: deleteButton
+                        // The bin lies inside the card, so the directional move cannot find it;
+                        // keys the bin leaves unhandled come here too and go on to the shell.
+                        Keys.onRightPressed: function(event) {
+                            event.accepted = card.activeFocus
+                            if (card.activeFocus)
+                                deleteButton.forceActiveFocus()
+                        }
 
                         Rectangle {
                             anchors.fill: parent
@@ -209,7 +190,7 @@ AppScreen {
                                             text: "ACTIVE"
                                             color: "white"
                                             font.family: AppTheme.fontFamily
-                                            font.pixelSize: 10
+                                            font.pixelSize: AppTheme.bodySmall.pixelSize
                                             font.weight: Font.Bold
                                         }
                                     }
@@ -219,7 +200,7 @@ AppScreen {
                                         text: card.name
                                         color: AppTheme.text
                                         font.family: AppTheme.fontFamily
-                                        font.pixelSize: 18
+                                        font.pixelSize: AppTheme.titleMedium.pixelSize
                                         font.weight: Font.DemiBold
                                         elide: Text.ElideRight
                                         maximumLineCount: 1
@@ -230,7 +211,7 @@ AppScreen {
                                         text: card.subtitle
                                         color: AppTheme.textSecondary
                                         font.family: AppTheme.fontFamily
-                                        font.pixelSize: 14
+                                        font.pixelSize: AppTheme.bodyMedium.pixelSize
                                         elide: Text.ElideRight
                                         maximumLineCount: 1
                                     }
@@ -245,7 +226,7 @@ AppScreen {
                                         screen.pendingDelete = card.index
                                         confirm.open()
                                     }
-                                    KeyNavigation.left: card
+                                    Keys.onLeftPressed: card.forceActiveFocus()
 
                                     Rectangle {
                                         anchors.fill: parent
@@ -256,7 +237,7 @@ AppScreen {
                                             text: "delete"
                                             color: AppTheme.error
                                             font.family: AppTheme.iconFamily
-                                            font.pixelSize: 22
+                                            font.pixelSize: 22 * AppTheme.layoutScale
                                         }
                                     }
                                 }
@@ -277,7 +258,7 @@ AppScreen {
         DialogButton {
             objectName: "cancelButton"
             text: "Cancel"
-            color: AppTheme.error
+            tone: AppTheme.NeutralTone
             outlined: true
             focus: true
             onActivated: confirm.finish(false)
@@ -285,7 +266,7 @@ AppScreen {
         DialogButton {
             objectName: "confirmDeleteButton"
             text: "Delete"
-            color: AppTheme.error
+            tone: AppTheme.DangerTone
             onActivated: {
                 if (screen.pendingDelete >= 0)
                     screen.auth.deleteProfile(screen.pendingDelete)

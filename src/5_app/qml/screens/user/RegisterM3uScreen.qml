@@ -49,8 +49,8 @@ AppScreen {
 
     BackButton {
         id: backButton
-        x: 16
-        y: 12
+        x: 16 * AppTheme.layoutScale
+        y: 12 * AppTheme.layoutScale
         KeyNavigation.down: nameField
         KeyNavigation.right: nameField
     }
@@ -58,30 +58,31 @@ AppScreen {
     FormFlickable {
         id: flick
         anchors.fill: parent
-        anchors.topMargin: 68
-        anchors.leftMargin: 24
-        anchors.rightMargin: 24
+        anchors.topMargin: backButton.y + backButton.height + 8 * AppTheme.layoutScale
+        anchors.leftMargin: 24 * AppTheme.layoutScale
+        anchors.rightMargin: 24 * AppTheme.layoutScale
         contentWidth: width
         contentHeight: layout.implicitHeight + 24
 
         GridLayout {
             id: layout
+            objectName: "loginForm"
             x: (flick.width - width) / 2
             y: flick.centringOffset
-            width: screen.wide ? Math.min(flick.width, 1200) : Math.min(flick.width, 500)
+            width: Math.min(flick.width, (screen.wide ? 1200 : 500) * AppTheme.layoutScale)
             columns: screen.wide ? 2 : 1
-            columnSpacing: 48
-            rowSpacing: 28
+            columnSpacing: 48 * AppTheme.layoutScale
+            rowSpacing: 28 * AppTheme.layoutScale
 
             ColumnLayout {
                 id: brand
                 Layout.preferredWidth: screen.wide ? (layout.width - layout.columnSpacing) * 2 / 5 : layout.width
                 Layout.alignment: Qt.AlignVCenter
-                spacing: 14
+                spacing: 14 * AppTheme.layoutScale
 
                 AppLogo {
                     Layout.alignment: Qt.AlignHCenter
-                    size: screen.wide ? 100 : 80
+                    size: (screen.wide ? 100 : 80) * AppTheme.layoutScale
                 }
                 Label {
                     Layout.fillWidth: true
@@ -89,7 +90,7 @@ AppScreen {
                     text: screen.wide ? "Tessel Player" : "M3U Playlist"
                     color: AppTheme.text
                     font.family: AppTheme.fontFamily
-                    font.pixelSize: screen.wide ? 34 : 28
+                    font.pixelSize: (screen.wide ? AppTheme.displaySmall : AppTheme.headlineLarge).pixelSize
                     font.weight: Font.Bold
                     wrapMode: Text.Wrap
                 }
@@ -99,7 +100,7 @@ AppScreen {
                     text: screen.wide ? "M3U Playlist" : "Enter your M3U playlist URL to load channels"
                     color: screen.wide ? AppTheme.playlistAccent : AppTheme.textSecondary
                     font.family: AppTheme.fontFamily
-                    font.pixelSize: screen.wide ? 20 : 16
+                    font.pixelSize: (screen.wide ? AppTheme.titleLarge : AppTheme.bodyLarge).pixelSize
                     font.weight: screen.wide ? Font.DemiBold : Font.Normal
                     wrapMode: Text.Wrap
                 }
@@ -108,14 +109,14 @@ AppScreen {
             ColumnLayout {
                 id: form
                 Layout.preferredWidth: screen.wide ? (layout.width - layout.columnSpacing) * 3 / 5 : layout.width
-                spacing: 16
+                spacing: 16 * AppTheme.layoutScale
 
                 Label {
                     visible: screen.wide
                     text: "Add Playlist"
                     color: AppTheme.text
                     font.family: AppTheme.fontFamily
-                    font.pixelSize: 26
+                    font.pixelSize: AppTheme.headlineMedium.pixelSize
                     font.weight: Font.Bold
                 }
                 TvTextField {
@@ -144,8 +145,8 @@ AppScreen {
                 }
                 Item {
                     Layout.fillWidth: true
-                    Layout.topMargin: 8
-                    implicitHeight: 56
+                    Layout.topMargin: 8 * AppTheme.layoutScale
+                    implicitHeight: 56 * AppTheme.layoutScale
 
                     PrimaryButton {
                         id: loadButton
@@ -153,7 +154,7 @@ AppScreen {
                         anchors.fill: parent
                         visible: !screen.loading
                         text: "Load Playlist"
-                        color: AppTheme.playlistAccent
+                        tone: AppTheme.PlaylistTone
                         onActivated: screen.submit()
                         KeyNavigation.up: urlField
                     }
@@ -161,6 +162,7 @@ AppScreen {
                         anchors.fill: parent
                         visible: screen.loading
                         color: AppTheme.playlistAccent
+                        tone: AppTheme.PlaylistTone
                         returnFocusTo: loadButton
                         onCancelled: screen.auth.cancelLogin()
                     }

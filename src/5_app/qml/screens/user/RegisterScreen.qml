@@ -25,7 +25,7 @@ AppScreen {
         serverField.errorText = LoginForms.requiredMessage(serverField.text)
         if (userField.errorText || passwordField.errorText || serverField.errorText)
             return
-        LoginForms.login(userField.text, passwordField.text, serverField.text)
+        LoginForms.login(userField.text, passwordField.text, serverField.text, nameField.text)
     }
 
     // Back while the provider has not answered: the login is given up, and a late reply changes
@@ -54,8 +54,8 @@ AppScreen {
 
     BackButton {
         id: backButton
-        x: 16
-        y: 12
+        x: 16 * AppTheme.layoutScale
+        y: 12 * AppTheme.layoutScale
         KeyNavigation.down: nameField
         KeyNavigation.right: nameField
     }
@@ -63,30 +63,31 @@ AppScreen {
     FormFlickable {
         id: flick
         anchors.fill: parent
-        anchors.topMargin: 68
-        anchors.leftMargin: 24
-        anchors.rightMargin: 24
+        anchors.topMargin: backButton.y + backButton.height + 8 * AppTheme.layoutScale
+        anchors.leftMargin: 24 * AppTheme.layoutScale
+        anchors.rightMargin: 24 * AppTheme.layoutScale
         contentWidth: width
         contentHeight: layout.implicitHeight + 24
 
         GridLayout {
             id: layout
+            objectName: "loginForm"
             x: (flick.width - width) / 2
             y: flick.centringOffset
-            width: screen.wide ? Math.min(flick.width, 1200) : Math.min(flick.width, 500)
+            width: Math.min(flick.width, (screen.wide ? 1200 : 500) * AppTheme.layoutScale)
             columns: screen.wide ? 2 : 1
-            columnSpacing: 48
-            rowSpacing: 28
+            columnSpacing: 48 * AppTheme.layoutScale
+            rowSpacing: 28 * AppTheme.layoutScale
 
             ColumnLayout {
                 id: brand
                 Layout.preferredWidth: screen.wide ? (layout.width - layout.columnSpacing) * 2 / 5 : layout.width
                 Layout.alignment: Qt.AlignVCenter
-                spacing: 14
+                spacing: 14 * AppTheme.layoutScale
 
                 AppLogo {
                     Layout.alignment: Qt.AlignHCenter
-                    size: screen.wide ? 100 : 80
+                    size: (screen.wide ? 100 : 80) * AppTheme.layoutScale
                 }
                 Label {
                     Layout.fillWidth: true
@@ -94,7 +95,7 @@ AppScreen {
                     text: screen.wide ? "Tessel Player" : "Xtream Codes"
                     color: AppTheme.text
                     font.family: AppTheme.fontFamily
-                    font.pixelSize: screen.wide ? 34 : 28
+                    font.pixelSize: (screen.wide ? AppTheme.displaySmall : AppTheme.headlineLarge).pixelSize
                     font.weight: Font.Bold
                     wrapMode: Text.Wrap
                 }
@@ -104,20 +105,19 @@ AppScreen {
                     text: screen.wide ? "Login with Xtream Codes" : "Login with your Xtream Codes credentials"
                     color: AppTheme.textSecondary
                     font.family: AppTheme.fontFamily
-                    font.pixelSize: 16
+                    font.pixelSize: AppTheme.bodyLarge.pixelSize
                     wrapMode: Text.Wrap
                 }
                 PrimaryButton {
                     id: userListButton
                     objectName: "userListButton"
                     Layout.alignment: Qt.AlignHCenter
-                    Layout.topMargin: 10
-                    Layout.preferredWidth: Math.min(brand.width, 280)
+                    Layout.topMargin: 10 * AppTheme.layoutScale
+                    Layout.preferredWidth: Math.min(brand.width, 280 * AppTheme.layoutScale)
                     text: "USER LIST"
                     icon: "people"
                     outlined: true
-                    color: AppTheme.focus
-                    onActivated: Router.pushNamed("/profiles")
+                    onActivated: Router.showNamed("/profiles")
                     KeyNavigation.right: nameField
                 }
             }
@@ -125,14 +125,14 @@ AppScreen {
             ColumnLayout {
                 id: form
                 Layout.preferredWidth: screen.wide ? (layout.width - layout.columnSpacing) * 3 / 5 : layout.width
-                spacing: 16
+                spacing: 16 * AppTheme.layoutScale
 
                 Label {
                     visible: screen.wide
                     text: "Add User"
                     color: AppTheme.text
                     font.family: AppTheme.fontFamily
-                    font.pixelSize: 26
+                    font.pixelSize: AppTheme.headlineMedium.pixelSize
                     font.weight: Font.Bold
                 }
                 TvTextField {
@@ -177,8 +177,8 @@ AppScreen {
                     FocusableCard {
                         id: toggleButton
                         objectName: "passwordToggle"
-                        width: 36
-                        height: 36
+                        width: 36 * AppTheme.layoutScale
+                        height: width
                         focusScale: 1.05
                         onActivated: screen.hidePassword = !screen.hidePassword
                         KeyNavigation.up: userField
@@ -190,14 +190,14 @@ AppScreen {
 
                         Rectangle {
                             anchors.fill: parent
-                            radius: 18
+                            radius: width / 2
                             color: toggleButton.activeFocus ? AppTheme.alpha(AppTheme.focus, 0.25) : "transparent"
                             Text {
                                 anchors.centerIn: parent
                                 text: screen.hidePassword ? "visibility_off" : "visibility"
                                 color: toggleButton.activeFocus ? AppTheme.focus : AppTheme.textSecondary
                                 font.family: AppTheme.iconFamily
-                                font.pixelSize: 22
+                                font.pixelSize: 22 * AppTheme.layoutScale
                             }
                         }
                     }
@@ -217,8 +217,8 @@ AppScreen {
                 }
                 Item {
                     Layout.fillWidth: true
-                    Layout.topMargin: 8
-                    implicitHeight: 56
+                    Layout.topMargin: 8 * AppTheme.layoutScale
+                    implicitHeight: 56 * AppTheme.layoutScale
 
                     PrimaryButton {
                         id: loginButton

@@ -44,9 +44,7 @@ AppScreen {
         text: "USER LIST"
         icon: "people"
         outlined: true
-        color: AppTheme.textSecondary
-        focusColor: AppTheme.focus
-        onActivated: Router.pushNamed("/profiles")
+        onActivated: Router.showNamed("/profiles")
         KeyNavigation.right: userField
     }
 
@@ -61,7 +59,7 @@ AppScreen {
         ColumnLayout {
             anchors.centerIn: parent
             width: parent.width - 64
-            spacing: 18
+            spacing: 18 * AppTheme.layoutScale
 
             AppLogo {
                 Layout.alignment: Qt.AlignHCenter
@@ -82,7 +80,7 @@ AppScreen {
                 text: "Login with Xtream Codes"
                 color: AppTheme.textSecondary
                 font.family: AppTheme.fontFamily
-                font.pixelSize: 18
+                font.pixelSize: AppTheme.titleLarge.pixelSize
                 wrapMode: Text.Wrap
             }
             UserListButton {
@@ -90,8 +88,8 @@ AppScreen {
                 objectName: "userListButton"
                 visible: screen.wide
                 Layout.alignment: Qt.AlignHCenter
-                Layout.topMargin: 10
-                Layout.preferredWidth: Math.min(parent.width, 280)
+                Layout.topMargin: 10 * AppTheme.layoutScale
+                Layout.preferredWidth: Math.min(parent.width, 280 * AppTheme.layoutScale)
             }
         }
     }
@@ -99,8 +97,8 @@ AppScreen {
     BackButton {
         id: backButton
         visible: !screen.wide
-        x: 16
-        y: 12
+        x: 16 * AppTheme.layoutScale
+        y: 12 * AppTheme.layoutScale
         KeyNavigation.down: userField
     }
 
@@ -110,18 +108,19 @@ AppScreen {
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.bottom: parent.bottom
-        anchors.topMargin: screen.wide ? 24 : 68
-        anchors.leftMargin: 24
-        anchors.rightMargin: 24
+        anchors.topMargin: (screen.wide ? 24 : 68) * AppTheme.layoutScale
+        anchors.leftMargin: 24 * AppTheme.layoutScale
+        anchors.rightMargin: 24 * AppTheme.layoutScale
         contentWidth: width
         contentHeight: form.implicitHeight + 24
 
         ColumnLayout {
             id: form
+            objectName: "loginForm"
             x: (flick.width - width) / 2
             y: flick.centringOffset
-            width: Math.min(flick.width, 500)
-            spacing: 16
+            width: Math.min(flick.width, 500 * AppTheme.layoutScale)
+            spacing: 16 * AppTheme.layoutScale
 
             Label {
                 Layout.fillWidth: true
@@ -129,7 +128,7 @@ AppScreen {
                 text: "Add User"
                 color: AppTheme.text
                 font.family: AppTheme.fontFamily
-                font.pixelSize: 28
+                font.pixelSize: AppTheme.headlineLarge.pixelSize
                 font.weight: Font.Bold
             }
             UserListButton {
@@ -137,7 +136,7 @@ AppScreen {
                 objectName: "narrowUserListButton"
                 visible: !screen.wide
                 Layout.alignment: Qt.AlignHCenter
-                Layout.preferredWidth: 240
+                Layout.preferredWidth: 240 * AppTheme.layoutScale
             }
             TvTextField {
                 id: userField
@@ -175,8 +174,8 @@ AppScreen {
             }
             Item {
                 Layout.fillWidth: true
-                Layout.topMargin: 8
-                implicitHeight: 60
+                Layout.topMargin: 8 * AppTheme.layoutScale
+                implicitHeight: 60 * AppTheme.layoutScale
 
                 PrimaryButton {
                     id: loginButton
