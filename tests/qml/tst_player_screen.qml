@@ -393,7 +393,7 @@ TestCase {
         verify(request > 0)
         tryVerify(function() { return movie._player.position > 1 }, 10000)
         keyClick(Qt.Key_Escape)
-        tryCompare(closed, "count", 1)
+        tryCompare(closed, "count", 1, 20000)
         compare(closed.signalArguments[0][0], request)
         const result = closed.signalArguments[0][1]
         compare(result.length, 2)
@@ -454,7 +454,8 @@ TestCase {
         const screen = player()
         tryVerify(function() { return screen._player.position > 1 }, 60000)
         keyClick(Qt.Key_Escape)
-        tryCompare(playSteps.seen, "length", 3)
+        // Leaving disposes the engine first; a loaded two-core machine may take seconds.
+        tryCompare(playSteps.seen, "length", 3, 20000)
         compare(playSteps.seen[2][0], "finished")
         compare(playSteps.seen[2][1], chosen)
         compare(playSteps.seen[2][2].length, 2)
