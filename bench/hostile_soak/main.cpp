@@ -31,6 +31,9 @@
 
 #include <cstdio>
 #include <malloc.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 #include <map>
 
 namespace {
@@ -243,8 +246,13 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const QStringList args = app.arguments();
-    if (args.value(1) == u"--client")
+    if (args.value(1) == u"--client") {
+        // The client ends with the conductor, however the conductor ends.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() == 1)
+            return 1;
         return QCoro::waitFor(client(args.value(2), args.value(3).toInt()));
+    }
     int seconds = 600;
     int switchMs = 3000;
     quint32 seed = 1;
