@@ -11,6 +11,7 @@
 // Exit status: 0 when stopped by a signal, 1 when it cannot listen, 3 when another demo panel
 // already listens on the port asked for, 2 for a bad command line.
 #include "catalogue.h"
+#include "geo_routes.h"
 #include "media.h"
 #include "panel.h"
 #include "playlist_routes.h"
@@ -136,6 +137,7 @@ int main(int argc, char **argv)
     demo::Catalogue catalogue(options);
     demo::registerPlaylistRoutes(panel, catalogue, options);
     demo::registerCatalogueRoutes(panel, catalogue, options);
+    demo::registerGeoRoutes(panel);
     // Last: its short live form "/USER/PASS/ID" must not shadow other routes.
     demo::registerMediaRoutes(panel, options.mediaCache);
     runningPanel = &panel;
