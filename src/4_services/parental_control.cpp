@@ -1,0 +1,101 @@
+#include "4_services/parental_control.h"
+
+#include "2_data/store/locale_api.h"
+#include "2_data/store/settings.h"
+
+#include <array>
+
+namespace {
+
+bool isFourDigits(const QString &pin)
+{
+    if (pin.size() != 4)
+        return false;
+    for (const QChar c : pin) {
+        // Only ASCII digits: the keypad types nothing else, and QChar::isDigit accepts other scripts.
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+ParentalControl *ParentalControl::instance()
+{
+    static auto *control = new ParentalControl;
+    return control;
+}
+
+ParentalControl *ParentalControl::create(QQmlEngine *, QJSEngine *)
+{
+    QJSEngine::setObjectOwnership(instance(), QJSEngine::CppOwnership);
+    return instance();
+}
+
+bool ParentalControl::isRestrictedName(const QString &name)
+{
+    // "xx " keeps its blank so that names merely ending in "xx" stay open.
+    static const std::array<QString, 6> words{
+        QStringLiteral("adult"), QStringLiteral("porn"), QStringLiteral("xxx"),
+        QStringLiteral("18+"),   QStringLiteral("sex"),  QStringLiteral("xx "),
+    };
+    if (name.isEmpty())
+        return false;
+    const QString lower = name.toLower();
+    for (const QString &word : words) {
+        if (lower.contains(word))
+            return true;
+    }
+    return false;
+}
+
+QString ParentalControl::currentAccountId()
+{
+    const std::optional<UserModel> user = LocaleApi::currentUser();
+    return user ? user->id() : QString();
+}
+
+ParentalControl::Access ParentalControl::access(const QString &name)
+{
+    if (!isRestrictedName(name))
+        return Access::Open;
+    const QString account = currentAccountId();
+    if (account.isEmpty())
+        return Access::NoAccount;
+    return isLocked(account, name) ? Access::NeedsPin : Access::Open;
+}
+
+bool ParentalControl::isLocked(const QString &accountId, const QString &name)
+{
+    return isRestrictedName(name) && Settings::instance()->parentalControlEnabled(accountId);
+}
+
+QString ParentalControl::verifyPin(const QString &entered)
+{
+    const QString account = currentAccountId();
+    return account.isEmpty() ? noAccount : verifyPinFor(account, entered);
+}
+
+QString ParentalControl::verifyPinFor(const QString &accountId, const QString &entered)
+{
+    return entered == Settings::instance()->parentalPin(accountId) ? QString() : incorrectPin;
+}
+
+QString ParentalControl::setPin(const QString &first, const QString &confirmation)
+{
+    const QString account = currentAccountId();
+    return account.isEmpty() ? noAccount : setPinFor(account, first, confirmation);
+}
+
+QString ParentalControl::setPinFor(const QString &accountId, const QString &first,
+                                   const QString &confirmation)
+{
+    if (!isFourDigits(first))
+        return notFourDigits;
+    if (confirmation != first)
+        return pinsDoNotMatch;
+    // Settings refuses what is not four digits; checked above, so this cannot fail here.
+    Settings::instance()->setParentalPin(accountId, first);
+    return {};
+}
