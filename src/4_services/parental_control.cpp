@@ -5,22 +5,6 @@
 
 #include <array>
 
-namespace {
-
-bool isFourDigits(const QString &pin)
-{
-    if (pin.size() != 4)
-        return false;
-    for (const QChar c : pin) {
-        // Only ASCII digits: the keypad types nothing else, and QChar::isDigit accepts other scripts.
-        if (c < u'0' || c > u'9')
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 ParentalControl *ParentalControl::instance()
 {
     static auto *control = new ParentalControl;
@@ -91,7 +75,7 @@ QString ParentalControl::setPin(const QString &first, const QString &confirmatio
 QString ParentalControl::setPinFor(const QString &accountId, const QString &first,
                                    const QString &confirmation)
 {
-    if (!isFourDigits(first))
+    if (!Settings::isValidPin(first))
         return notFourDigits;
     if (confirmation != first)
         return pinsDoNotMatch;

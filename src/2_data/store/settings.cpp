@@ -5,7 +5,6 @@
 #include "build_config.h"
 
 #include <QJsonValue>
-#include <QRegularExpression>
 
 #include <array>
 #include <span>
@@ -47,12 +46,6 @@ const QStringList deviceTypes{QStringLiteral("mobile"), QStringLiteral("tv")};
 QString textOrEmpty(const QJsonValue &value)
 {
     return value.isString() ? value.toString() : QString();
-}
-
-bool isPin(const QString &text)
-{
-    static const QRegularExpression fourDigits(QStringLiteral("^[0-9]{4}$"));
-    return fourDigits.match(text).hasMatch();
 }
 
 } // namespace
@@ -193,12 +186,12 @@ QString Settings::defaultParentalPin() const { return QString::fromLatin1(BuildC
 QString Settings::parentalPin(const QString &accountId) const
 {
     const QString stored = textOrEmpty(settingsLocale().read(parentalPinPrefix + accountId));
-    return isPin(stored) ? stored : defaultParentalPin();
+    return Settings::isValidPin(stored) ? stored : defaultParentalPin();
 }
 
 bool Settings::setParentalPin(const QString &accountId, const QString &pin)
 {
-    if (!isPin(pin))
+    if (!Settings::isValidPin(pin))
         return false;
     const QString before = parentalPin(accountId);
     settingsLocale().write(parentalPinPrefix + accountId, pin);
@@ -239,4 +232,16 @@ QCoro::Task<> Settings::flushed() const
 {
     co_await settingsLocale().flushed();
     co_await locale().flushed();
+}
+
+bool Settings::isValidPin(const QString &pin)
+{
+    if (pin.size() != 4)
+        return false;
+    for (const QChar c : pin) {
+        // Only ASCII digits: the keypad types nothing else, and QChar::isDigit accepts other scripts.
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    return true;
 }

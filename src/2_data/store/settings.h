@@ -84,6 +84,8 @@ public:
     // gives the build's default PIN, which is never written.
     Q_PROPERTY(QString defaultParentalPin READ defaultParentalPin CONSTANT)
     QString defaultParentalPin() const;
+    // Four ASCII digits: the only PINs the keypad can type.
+    static bool isValidPin(const QString &pin);
     Q_INVOKABLE QString parentalPin(const QString &accountId) const;
     // Refuses (false) anything but four digits, so no account can be locked behind a PIN the
     // keypad cannot type.
