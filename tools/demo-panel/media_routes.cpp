@@ -199,6 +199,11 @@ void registerMediaRoutes(Panel &panel, const std::string &cacheDirectory)
         const std::string extension = req.matches[4];
         if (!authorise(panel, username, password, res))
             return;
+        if (panel.hasFault(fault::liveRefused)) {
+            res.status = 403;
+            res.set_content("Forbidden", "text/plain");
+            return;
+        }
         if (extension != "m3u8") {
             serveLiveLoop(*media, res);
             return;
