@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <QTimeZone>
 #include <QUrl>
 
 #include <cstdlib>
@@ -17,23 +18,139 @@
 
 namespace {
 
-TimezoneInfo zone(const char *id, const QString &name, const char *country, int offset)
+// A table row: the stable id, the real zone behind it, and the standard offset used only when
+// the platform has no rules for that zone.
+struct ZoneRow
 {
-    return {QString::fromLatin1(id), name, QString::fromLatin1(country), offset};
+    const char *id;
+    const char *ianaId;
+    QString name;
+    const char *country;
+    int standardMinutes;
+};
+
+const QList<ZoneRow> &zoneRows()
+{
+    static const QList<ZoneRow> rows{
+        {"utc", "UTC", QStringLiteral("UTC"), "Coordinated Universal Time", 0},
+        {"africa_casablanca", "Africa/Casablanca", QStringLiteral("Casablanca"), "Morocco", 60},
+        {"africa_algiers", "Africa/Algiers", QStringLiteral("Algiers"), "Algeria", 60},
+        {"africa_tunis", "Africa/Tunis", QStringLiteral("Tunis"), "Tunisia", 60},
+        {"africa_cairo", "Africa/Cairo", QStringLiteral("Cairo"), "Egypt", 120},
+        {"africa_lagos", "Africa/Lagos", QStringLiteral("Lagos"), "Nigeria", 60},
+        {"africa_johannesburg", "Africa/Johannesburg", QStringLiteral("Johannesburg"), "South Africa", 120},
+        {"europe_london", "Europe/London", QStringLiteral("London"), "United Kingdom", 0},
+        {"europe_paris", "Europe/Paris", QStringLiteral("Paris"), "France", 60},
+        {"europe_madrid", "Europe/Madrid", QStringLiteral("Madrid"), "Spain", 60},
+        {"europe_berlin", "Europe/Berlin", QStringLiteral("Berlin"), "Germany", 60},
+        {"europe_rome", "Europe/Rome", QStringLiteral("Rome"), "Italy", 60},
+        {"europe_istanbul", "Europe/Istanbul", QStringLiteral("Istanbul"), "Turkey", 180},
+        {"europe_moscow", "Europe/Moscow", QStringLiteral("Moscow"), "Russia", 180},
+        {"america_new_york", "America/New_York", QStringLiteral("New York"), "United States", -300},
+        {"america_chicago", "America/Chicago", QStringLiteral("Chicago"), "United States", -360},
+        {"america_denver", "America/Denver", QStringLiteral("Denver"), "United States", -420},
+        {"america_los_angeles", "America/Los_Angeles", QStringLiteral("Los Angeles"), "United States", -480},
+        {"america_sao_paulo", "America/Sao_Paulo", QStringLiteral("São Paulo"), "Brazil", -180},
+        {"america_mexico_city", "America/Mexico_City", QStringLiteral("Mexico City"), "Mexico", -360},
+        {"asia_dubai", "Asia/Dubai", QStringLiteral("Dubai"), "United Arab Emirates", 240},
+        {"asia_tehran", "Asia/Tehran", QStringLiteral("Tehran"), "Iran", 210},
+        {"asia_riyadh", "Asia/Riyadh", QStringLiteral("Riyadh"), "Saudi Arabia", 180},
+        {"asia_karachi", "Asia/Karachi", QStringLiteral("Karachi"), "Pakistan", 300},
+        {"asia_kolkata", "Asia/Kolkata", QStringLiteral("Kolkata"), "India", 330},
+        {"asia_dhaka", "Asia/Dhaka", QStringLiteral("Dhaka"), "Bangladesh", 360},
+        {"asia_bangkok", "Asia/Bangkok", QStringLiteral("Bangkok"), "Thailand", 420},
+        {"asia_jakarta", "Asia/Jakarta", QStringLiteral("Jakarta"), "Indonesia", 420},
+        {"asia_shanghai", "Asia/Shanghai", QStringLiteral("Shanghai"), "China", 480},
+        {"asia_hong_kong", "Asia/Hong_Kong", QStringLiteral("Hong Kong"), "Hong Kong", 480},
+        {"asia_singapore", "Asia/Singapore", QStringLiteral("Singapore"), "Singapore", 480},
+        {"asia_tokyo", "Asia/Tokyo", QStringLiteral("Tokyo"), "Japan", 540},
+        {"asia_seoul", "Asia/Seoul", QStringLiteral("Seoul"), "South Korea", 540},
+        {"australia_sydney", "Australia/Sydney", QStringLiteral("Sydney"), "Australia", 600},
+        {"pacific_auckland", "Pacific/Auckland", QStringLiteral("Auckland"), "New Zealand", 720},
+    };
+    return rows;
 }
 
-const TimezoneInfo &utcZone()
+// The rules of the table's zones, read once: they do not change while the application runs.
+// Invalid when the platform's zone database lacks the zone.
+QTimeZone rulesOf(const QString &ianaId)
 {
-    return DateTimeFormatService::timezones().first();
+    static const QHash<QString, QTimeZone> rules = [] {
+        QHash<QString, QTimeZone> read;
+        for (const ZoneRow &row : zoneRows())
+            read.insert(QString::fromLatin1(row.ianaId), QTimeZone(QByteArray(row.ianaId)));
+        return read;
+    }();
+    return rules.value(ianaId);
 }
 
-std::optional<TimezoneInfo> tableEntry(const QString &id)
+int standardMinutesOf(const QString &id)
 {
-    for (const TimezoneInfo &entry : DateTimeFormatService::timezones())
-        if (entry.id == id)
-            return entry;
+    for (const ZoneRow &row : zoneRows())
+        if (id == QLatin1String(row.id))
+            return row.standardMinutes;
+    return 0;
+}
+
+// Seconds east of UTC of a table zone at an instant.
+int zoneOffsetSecs(const TimezoneInfo &entry, const QDateTime &instant)
+{
+    const QTimeZone rules = rulesOf(entry.ianaId);
+    return rules.isValid() ? rules.offsetFromUtc(instant) : standardMinutesOf(entry.id) * 60;
+}
+
+TimezoneInfo entryAt(const ZoneRow &row, const QDateTime &at)
+{
+    TimezoneInfo entry{QString::fromLatin1(row.id), row.name, QString::fromLatin1(row.country), 0,
+                       QString::fromLatin1(row.ianaId)};
+    entry.offsetMinutes = zoneOffsetSecs(entry, at) / 60;
+    return entry;
+}
+
+std::optional<TimezoneInfo> tableEntry(const QString &id, const QDateTime &at)
+{
+    for (const ZoneRow &row : zoneRows())
+        if (id == QLatin1String(row.id))
+            return entryAt(row, at);
     return std::nullopt;
 }
+
+// The device's local time at an instant, as the C library sees it (TZ included).
+std::optional<std::tm> deviceLocalTime(const QDateTime &instant)
+{
+    // Sampled afresh every time: the device zone may change while the application runs.
+    tzset();
+    const std::time_t seconds = static_cast<std::time_t>(instant.toSecsSinceEpoch());
+    std::tm local{};
+    if (!localtime_r(&seconds, &local))
+        return std::nullopt;
+    return local;
+}
+
+// The zone times are shown in, resolved once per formatting call so that both ends of a range
+// use the same choice: a table zone in manual mode, otherwise the device.
+class ShownZone
+{
+public:
+    ShownZone()
+    {
+        if (DateTimeFormatService::getTimezoneMode() == Settings::TimezoneMode::Manual)
+            m_entry = tableEntry(Settings::instance()->timezoneId(), QDateTime::currentDateTimeUtc());
+    }
+
+    QDateTime wallClock(const QDateTime &instant) const { return instant.toUTC().addSecs(offsetSecs(instant)); }
+
+private:
+    int offsetSecs(const QDateTime &instant) const
+    {
+        if (m_entry)
+            return zoneOffsetSecs(*m_entry, instant);
+        const std::optional<std::tm> local = deviceLocalTime(instant);
+        return local ? static_cast<int>(local->tm_gmtoff / 60) * 60 : 0; // whole minutes, as detection
+    }
+
+    std::optional<TimezoneInfo> m_entry;
+};
 
 // Qt spells the upper-case AM/PM marker "AP"; the shown pattern texts stay those of the choice.
 QString qtTimePattern()
@@ -65,45 +182,12 @@ DateTimeFormatService *DateTimeFormatService::create(QQmlEngine *, QJSEngine *)
     return instance();
 }
 
-const QList<TimezoneInfo> &DateTimeFormatService::timezones()
+QList<TimezoneInfo> DateTimeFormatService::timezones(const QDateTime &at)
 {
-    static const QList<TimezoneInfo> table{
-        zone("utc", QStringLiteral("UTC"), "Coordinated Universal Time", 0),
-        zone("africa_casablanca", QStringLiteral("Casablanca"), "Morocco", 60),
-        zone("africa_algiers", QStringLiteral("Algiers"), "Algeria", 60),
-        zone("africa_tunis", QStringLiteral("Tunis"), "Tunisia", 60),
-        zone("africa_cairo", QStringLiteral("Cairo"), "Egypt", 120),
-        zone("africa_lagos", QStringLiteral("Lagos"), "Nigeria", 60),
-        zone("africa_johannesburg", QStringLiteral("Johannesburg"), "South Africa", 120),
-        zone("europe_london", QStringLiteral("London"), "United Kingdom", 0),
-        zone("europe_paris", QStringLiteral("Paris"), "France", 60),
-        zone("europe_madrid", QStringLiteral("Madrid"), "Spain", 60),
-        zone("europe_berlin", QStringLiteral("Berlin"), "Germany", 60),
-        zone("europe_rome", QStringLiteral("Rome"), "Italy", 60),
-        zone("europe_istanbul", QStringLiteral("Istanbul"), "Turkey", 180),
-        zone("europe_moscow", QStringLiteral("Moscow"), "Russia", 180),
-        zone("america_new_york", QStringLiteral("New York"), "United States", -300),
-        zone("america_chicago", QStringLiteral("Chicago"), "United States", -360),
-        zone("america_denver", QStringLiteral("Denver"), "United States", -420),
-        zone("america_los_angeles", QStringLiteral("Los Angeles"), "United States", -480),
-        zone("america_sao_paulo", QStringLiteral("São Paulo"), "Brazil", -180),
-        zone("america_mexico_city", QStringLiteral("Mexico City"), "Mexico", -360),
-        zone("asia_dubai", QStringLiteral("Dubai"), "United Arab Emirates", 240),
-        zone("asia_tehran", QStringLiteral("Tehran"), "Iran", 210),
-        zone("asia_riyadh", QStringLiteral("Riyadh"), "Saudi Arabia", 180),
-        zone("asia_karachi", QStringLiteral("Karachi"), "Pakistan", 300),
-        zone("asia_kolkata", QStringLiteral("Kolkata"), "India", 330),
-        zone("asia_dhaka", QStringLiteral("Dhaka"), "Bangladesh", 360),
-        zone("asia_bangkok", QStringLiteral("Bangkok"), "Thailand", 420),
-        zone("asia_jakarta", QStringLiteral("Jakarta"), "Indonesia", 420),
-        zone("asia_shanghai", QStringLiteral("Shanghai"), "China", 480),
-        zone("asia_hong_kong", QStringLiteral("Hong Kong"), "Hong Kong", 480),
-        zone("asia_singapore", QStringLiteral("Singapore"), "Singapore", 480),
-        zone("asia_tokyo", QStringLiteral("Tokyo"), "Japan", 540),
-        zone("asia_seoul", QStringLiteral("Seoul"), "South Korea", 540),
-        zone("australia_sydney", QStringLiteral("Sydney"), "Australia", 600),
-        zone("pacific_auckland", QStringLiteral("Auckland"), "New Zealand", 720),
-    };
+    QList<TimezoneInfo> table;
+    table.reserve(zoneRows().size());
+    for (const ZoneRow &row : zoneRows())
+        table.append(entryAt(row, at));
     return table;
 }
 
@@ -146,7 +230,7 @@ TimezoneInfo DateTimeFormatService::timezoneForCountry(const QString &countryCod
     const auto found = countries.constFind(countryCode.toUpper());
     if (found == countries.constEnd())
         return {};
-    return tableEntry(*found).value_or(TimezoneInfo{});
+    return tableEntry(*found, QDateTime::currentDateTimeUtc()).value_or(TimezoneInfo{});
 }
 
 Settings::TimeFormat DateTimeFormatService::getTimeFormat()
@@ -202,28 +286,36 @@ QCoro::Task<> DateTimeFormatService::setManualTimezone(const QString &timezoneId
 
 TimezoneInfo DateTimeFormatService::detectDeviceTimezone()
 {
-    // Sampled afresh every time: the device zone may change while the application runs.
-    tzset();
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    if (now == std::time_t(-1) || !localtime_r(&now, &local))
-        return utcZone();
-    const int offset = static_cast<int>(local.tm_gmtoff / 60); // truncated to whole minutes
-    for (const TimezoneInfo &entry : timezones())
+    return deviceTimezoneAt(QDateTime::currentDateTimeUtc());
+}
+
+TimezoneInfo DateTimeFormatService::deviceTimezoneAt(const QDateTime &at)
+{
+    const std::optional<std::tm> local = at.isValid() ? deviceLocalTime(at) : std::nullopt;
+    if (!local)
+        return *tableEntry(QStringLiteral("utc"), at);
+    const int offset = static_cast<int>(local->tm_gmtoff / 60); // truncated to whole minutes
+    // Both sides at the same instant: a zone in its summer time matches its summer offset.
+    for (const TimezoneInfo &entry : timezones(at))
         if (entry.offsetMinutes == offset)
             return entry;
-    const QString abbreviation = local.tm_zone ? QString::fromLocal8Bit(local.tm_zone) : QString();
+    const QString abbreviation = local->tm_zone ? QString::fromLocal8Bit(local->tm_zone) : QString();
     return {QStringLiteral("device_%1_%2").arg(abbreviation).arg(offset),
-            QStringLiteral("Auto (%1)").arg(abbreviation), QStringLiteral("Device"), offset};
+            QStringLiteral("Auto (%1)").arg(abbreviation), QStringLiteral("Device"), offset, {}};
 }
 
 TimezoneInfo DateTimeFormatService::getActiveTimezone()
 {
+    return activeTimezoneAt(QDateTime::currentDateTimeUtc());
+}
+
+TimezoneInfo DateTimeFormatService::activeTimezoneAt(const QDateTime &at)
+{
     if (getTimezoneMode() == Settings::TimezoneMode::Manual) {
-        if (const auto entry = tableEntry(Settings::instance()->timezoneId()))
+        if (const auto entry = tableEntry(Settings::instance()->timezoneId(), at))
             return *entry;
     }
-    return detectDeviceTimezone();
+    return deviceTimezoneAt(at);
 }
 
 QCoro::Task<TimezoneInfo> DateTimeFormatService::detectTimezoneByCountry(QString serviceBase)
@@ -256,7 +348,7 @@ QCoro::Task<TimezoneInfo> DateTimeFormatService::detectTimezoneByCountry(QString
 
 QDateTime DateTimeFormatService::toDisplayTime(const QDateTime &instant)
 {
-    return instant.toUTC().addSecs(qint64(getActiveTimezone().offsetMinutes) * 60);
+    return ShownZone().wallClock(instant);
 }
 
 QString DateTimeFormatService::formatTime(const QDateTime &instant)
@@ -271,10 +363,10 @@ QString DateTimeFormatService::formatDate(const QDateTime &instant)
 
 QString DateTimeFormatService::formatTimeRange(const QDateTime &start, const QDateTime &end)
 {
-    // One zone for both ends, so a range is never split by a change between the two reads.
-    const int offsetSecs = getActiveTimezone().offsetMinutes * 60;
-    const QDateTime shownStart = start.toUTC().addSecs(offsetSecs);
-    const QDateTime shownEnd = end.toUTC().addSecs(offsetSecs);
+    // Each end at its own offset, so a range over a summer-time change shows both wall clocks.
+    const ShownZone zone;
+    const QDateTime shownStart = zone.wallClock(start);
+    const QDateTime shownEnd = zone.wallClock(end);
     const QString pattern = qtTimePattern();
     QString text = QLocale().toString(shownStart, pattern) + QStringLiteral(" - ") + QLocale().toString(shownEnd, pattern);
     const qint64 days = shownStart.date().daysTo(shownEnd.date());

@@ -8,7 +8,10 @@
 #include <QString>
 #include <QCoro/QCoroTask>
 
-// One timezone choice: a fixed offset from UTC for the whole year (no daylight-saving rules).
+// One timezone choice. A table entry names a real zone (`ianaId`) whose rules, summer time
+// included, decide every time shown in it; `offsetMinutes` is the offset in force at the moment
+// the record was made (what a list or label shows "now"). The device record has no IANA id:
+// times in it follow the device's own zone.
 struct TimezoneInfo
 {
     Q_GADGET
@@ -17,11 +20,13 @@ struct TimezoneInfo
     Q_PROPERTY(QString country MEMBER country CONSTANT)
     Q_PROPERTY(int offsetMinutes MEMBER offsetMinutes CONSTANT)
     Q_PROPERTY(QString offsetLabel READ offsetLabel CONSTANT)
+    Q_PROPERTY(QString ianaId MEMBER ianaId CONSTANT)
 public:
     QString id;
     QString name;
     QString country;
     int offsetMinutes{0};
+    QString ianaId;
 
     // "UTC+05:30", "UTC-00:30"; zero counts as "+".
     QString offsetLabel() const;
@@ -45,8 +50,9 @@ public:
     static DateTimeFormatService *instance();
     static DateTimeFormatService *create(QQmlEngine *, QJSEngine *);
 
-    // The built-in table, in its fixed order (detection takes the first entry of an offset).
-    static const QList<TimezoneInfo> &timezones();
+    // The built-in table, in its fixed order (detection takes the first entry of an offset),
+    // each entry carrying its offset in force at `at`.
+    static QList<TimezoneInfo> timezones(const QDateTime &at = QDateTime::currentDateTimeUtc());
     // The table entry of a country code (upper-cased first); empty id when none.
     static TimezoneInfo timezoneForCountry(const QString &countryCode);
 
@@ -62,13 +68,17 @@ public:
     // The first table entry with the device's current offset, else a record of the device
     // zone itself; "utc" if the platform cannot tell.
     Q_INVOKABLE static TimezoneInfo detectDeviceTimezone();
+    // The same at another instant: the device's offset then against the table's offsets then.
+    static TimezoneInfo deviceTimezoneAt(const QDateTime &at);
     // Manual mode with a known table id: that entry; otherwise the device's zone.
     Q_INVOKABLE static TimezoneInfo getActiveTimezone();
+    static TimezoneInfo activeTimezoneAt(const QDateTime &at);
     // Asks the IP-geolocation service for the country; never fails outward (the device's zone
     // instead). Records the id under "auto_detected_timezone" when the country is known.
     static QCoro::Task<TimezoneInfo> detectTimezoneByCountry(QString serviceBase = {});
 
-    // A UTC-flagged instant whose calendar fields read as the wall clock of the active zone.
+    // A UTC-flagged instant whose calendar fields read as the wall clock of the active zone at
+    // that instant (summer time included).
     Q_INVOKABLE static QDateTime toDisplayTime(const QDateTime &instant);
     Q_INVOKABLE static QString formatTime(const QDateTime &instant);
     Q_INVOKABLE static QString formatDate(const QDateTime &instant);

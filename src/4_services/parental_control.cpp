@@ -63,7 +63,7 @@ QString ParentalControl::verifyPin(const QString &entered)
 
 QString ParentalControl::verifyPinFor(const QString &accountId, const QString &entered)
 {
-    return entered == Settings::instance()->parentalPin(accountId) ? QString() : incorrectPin;
+    return Settings::instance()->checkParentalPin(accountId, entered) ? QString() : incorrectPin;
 }
 
 QString ParentalControl::setPin(const QString &first, const QString &confirmation)
@@ -82,4 +82,81 @@ QString ParentalControl::setPinFor(const QString &accountId, const QString &firs
     // Settings refuses what is not four digits; checked above, so this cannot fail here.
     Settings::instance()->setParentalPin(accountId, first);
     return {};
+}
+
+PinEntry::PinEntry(QObject *parent)
+    : QObject(parent)
+{
+}
+
+QString PinEntry::title() const
+{
+    if (m_mode == Mode::Verify)
+        return QStringLiteral("Enter PIN");
+    return m_first.isEmpty() ? QStringLiteral("Enter New PIN") : QStringLiteral("Confirm New PIN");
+}
+
+void PinEntry::start(const QString &accountId, Mode mode)
+{
+    m_accountId = accountId;
+    m_mode = mode;
+    m_first.clear();
+    m_entered.clear();
+    Q_EMIT modeChanged();
+    Q_EMIT titleChanged();
+    Q_EMIT lengthChanged();
+}
+
+void PinEntry::typeDigit(int digit)
+{
+    if (digit < 0 || digit > 9 || m_entered.size() >= pinDigits)
+        return;
+    m_entered.append(QChar(u'0' + digit));
+    Q_EMIT lengthChanged();
+    if (m_entered.size() == pinDigits)
+        submit();
+}
+
+void PinEntry::backspace()
+{
+    if (m_entered.isEmpty())
+        return;
+    m_entered.chop(1);
+    Q_EMIT lengthChanged();
+}
+
+void PinEntry::clearEntry()
+{
+    m_entered.clear();
+    Q_EMIT lengthChanged();
+}
+
+void PinEntry::submit()
+{
+    const QString entered = m_entered;
+    if (m_mode == Mode::Verify) {
+        const QString error = ParentalControl::verifyPinFor(m_accountId, entered);
+        clearEntry();
+        if (error.isEmpty())
+            Q_EMIT verified();
+        else
+            Q_EMIT failed(error);
+        return;
+    }
+    if (m_first.isEmpty()) {
+        m_first = entered;
+        clearEntry();
+        Q_EMIT titleChanged();
+        return;
+    }
+    const QString error = ParentalControl::setPinFor(m_accountId, m_first, entered);
+    m_first.clear();
+    clearEntry();
+    if (error.isEmpty()) {
+        Q_EMIT pinUpdated();
+    } else {
+        // Start over from the first entry.
+        Q_EMIT titleChanged();
+        Q_EMIT failed(error);
+    }
 }

@@ -56,3 +56,56 @@ public:
 private:
     ParentalControl() = default;
 };
+
+// The PIN dialog's entry: the digits typed so far (never handed out, only their count), the set
+// mode's first entry, and the title. Submits by itself at the fourth digit and reports the
+// outcome; the entry is already cleared when a signal arrives. Thread: UI.
+//
+// QML: `PinEntry { id: entry }`, `entry.start(accountId, PinEntry.Verify)`, `entry.typeDigit(7)`.
+class PinEntry : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(Mode mode READ mode NOTIFY modeChanged)
+    Q_PROPERTY(QString title READ title NOTIFY titleChanged)
+    Q_PROPERTY(int length READ length NOTIFY lengthChanged)
+    Q_PROPERTY(int pinLength READ pinLength CONSTANT)
+public:
+    enum class Mode { Verify, Set };
+    Q_ENUM(Mode)
+    static constexpr int pinDigits = 4;
+
+    explicit PinEntry(QObject *parent = nullptr);
+
+    Mode mode() const { return m_mode; }
+    // "Enter PIN"; in set mode "Enter New PIN", then "Confirm New PIN".
+    QString title() const;
+    int length() const { return int(m_entered.size()); }
+    int pinLength() const { return pinDigits; }
+
+    // A fresh entry for the account in the mode.
+    Q_INVOKABLE void start(const QString &accountId, PinEntry::Mode mode);
+    // 0 to 9; ignored once four are typed (the fourth has submitted already).
+    Q_INVOKABLE void typeDigit(int digit);
+    Q_INVOKABLE void backspace();
+
+Q_SIGNALS:
+    void modeChanged();
+    void titleChanged();
+    void lengthChanged();
+    // Verify mode: the right PIN.
+    void verified();
+    // Set mode: the new PIN, typed twice alike, is stored.
+    void pinUpdated();
+    // The text to show: a wrong PIN, or a confirmation that differs (back to the first entry).
+    void failed(const QString &message);
+
+private:
+    void submit();
+    void clearEntry();
+
+    QString m_accountId;
+    Mode m_mode{Mode::Verify};
+    QString m_first;
+    QString m_entered;
+};

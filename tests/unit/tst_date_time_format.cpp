@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QTimeZone>
 #include <QtTest>
 
 #include <ctime>
@@ -79,6 +80,9 @@ private Q_SLOTS:
     void ranges();
     void manualZones_data();
     void manualZones();
+    void summerTime_data();
+    void summerTime();
+    void rangesOverSummerTimeChanges();
     void autoFollowsDevice_data();
     void autoFollowsDevice();
     void unrecognisedStoredValuesReadAsDefaults();
@@ -130,20 +134,26 @@ void TestDateTimeFormat::offsetLabel()
 {
     QFETCH(int, offset);
     QFETCH(QString, label);
-    QCOMPARE((TimezoneInfo{QStringLiteral("x"), {}, {}, offset}.offsetLabel()), label);
+    QCOMPARE((TimezoneInfo{QStringLiteral("x"), {}, {}, offset, {}}.offsetLabel()), label);
 }
 
 void TestDateTimeFormat::tableAndCountries()
 {
-    const QList<TimezoneInfo> &table = Service::timezones();
+    // Offsets are those in force at the instant asked for: Auckland's summer is in January.
+    const QList<TimezoneInfo> table = Service::timezones(utc(2025, 7, 15, 12, 0));
     QCOMPARE(table.size(), 35);
     QCOMPARE(table.first().id, QStringLiteral("utc"));
     QCOMPARE(table.last(), (TimezoneInfo{QStringLiteral("pacific_auckland"), QStringLiteral("Auckland"),
-                                         QStringLiteral("New Zealand"), 720}));
+                                         QStringLiteral("New Zealand"), 720, QStringLiteral("Pacific/Auckland")}));
+    QCOMPARE(Service::timezones(utc(2025, 1, 15, 12, 0)).last().offsetMinutes, 780);
     QCOMPARE(table.at(18).name, QStringLiteral("São Paulo"));
     QSet<QString> ids;
-    for (const TimezoneInfo &entry : table)
+    for (const TimezoneInfo &entry : table) {
         ids.insert(entry.id);
+        // Every row names a zone the platform knows (tzdata installed), whose id matches the row's.
+        QVERIFY2(QTimeZone(entry.ianaId.toLatin1()).isValid(), qPrintable(entry.ianaId));
+        QCOMPARE(QString(entry.ianaId).toLower().replace(u'/', u'_'), entry.id);
+    }
     QCOMPARE(ids.size(), table.size());
 
     QCOMPARE(Service::timezoneForCountry(QStringLiteral("ca")).id, QStringLiteral("america_new_york"));
@@ -271,27 +281,28 @@ void TestDateTimeFormat::manualZones_data()
     QTest::addColumn<QString>("h24");
     QTest::addColumn<QString>("h12");
     const QJsonValue absent(QJsonValue::Undefined);
-    // The device is at UTC+1 throughout, so a fall-back shows as Casablanca.
+    // The device is at UTC+9 throughout, so a fall-back shows as Tokyo.
     QTest::newRow("kolkata") << "manual" << QJsonValue("asia_kolkata") << "asia_kolkata" << "23:30" << "11:30 PM";
     QTest::newRow("tehran") << "manual" << QJsonValue("asia_tehran") << "asia_tehran" << "21:30" << "09:30 PM";
     QTest::newRow("new york") << "manual" << QJsonValue("america_new_york") << "america_new_york" << "13:00"
                               << "01:00 PM";
     QTest::newRow("sao paulo") << "manual" << QJsonValue("america_sao_paulo") << "america_sao_paulo" << "15:00"
                                << "03:00 PM";
+    // March is Auckland's summer: UTC+13, not its standard UTC+12.
     QTest::newRow("auckland next day") << "manual" << QJsonValue("pacific_auckland") << "pacific_auckland"
-                                       << "06:00" << "06:00 AM";
+                                       << "07:00" << "07:00 AM";
     QTest::newRow("london is not utc") << "manual" << QJsonValue("europe_london") << "europe_london" << "18:00"
                                        << "06:00 PM";
-    QTest::newRow("unknown id") << "manual" << QJsonValue("mars_olympus") << "africa_casablanca" << "19:00"
-                                << "07:00 PM";
-    QTest::newRow("wrong case id") << "manual" << QJsonValue("Asia_Kolkata") << "africa_casablanca" << "19:00"
-                                   << "07:00 PM";
-    QTest::newRow("device record id") << "manual" << QJsonValue("device_NPT_345") << "africa_casablanca"
-                                      << "19:00" << "07:00 PM";
-    QTest::newRow("id absent") << "manual" << absent << "africa_casablanca" << "19:00" << "07:00 PM";
-    QTest::newRow("id a number") << "manual" << QJsonValue(330) << "africa_casablanca" << "19:00" << "07:00 PM";
-    QTest::newRow("auto ignores the id") << "auto" << QJsonValue("asia_kolkata") << "africa_casablanca" << "19:00"
-                                         << "07:00 PM";
+    QTest::newRow("unknown id") << "manual" << QJsonValue("mars_olympus") << "asia_tokyo" << "03:00"
+                                << "03:00 AM";
+    QTest::newRow("wrong case id") << "manual" << QJsonValue("Asia_Kolkata") << "asia_tokyo" << "03:00"
+                                   << "03:00 AM";
+    QTest::newRow("device record id") << "manual" << QJsonValue("device_NPT_345") << "asia_tokyo"
+                                      << "03:00" << "03:00 AM";
+    QTest::newRow("id absent") << "manual" << absent << "asia_tokyo" << "03:00" << "03:00 AM";
+    QTest::newRow("id a number") << "manual" << QJsonValue(330) << "asia_tokyo" << "03:00" << "03:00 AM";
+    QTest::newRow("auto ignores the id") << "auto" << QJsonValue("asia_kolkata") << "asia_tokyo" << "03:00"
+                                         << "03:00 AM";
 }
 
 void TestDateTimeFormat::manualZones()
@@ -301,7 +312,7 @@ void TestDateTimeFormat::manualZones()
     QFETCH(QString, activeId);
     QFETCH(QString, h24);
     QFETCH(QString, h12);
-    DeviceZone zone("CET-1");
+    DeviceZone zone("JST-9");
     storeRaw(QStringLiteral("timezone_mode"), mode);
     if (!id.isUndefined())
         storeRaw(QStringLiteral("timezone_id"), id);
@@ -316,43 +327,124 @@ void TestDateTimeFormat::manualZones()
     QCOMPARE(Service::formatTime(instant), h12);
 }
 
+void TestDateTimeFormat::summerTime_data()
+{
+    QTest::addColumn<QString>("zoneId");
+    QTest::addColumn<QDateTime>("instant");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<QString>("date");
+    const QDateTime january = utc(2025, 1, 15, 12, 0);
+    const QDateTime july = utc(2025, 7, 15, 12, 0);
+    QTest::newRow("paris winter") << "europe_paris" << january << "UTC+01:00" << "13:00" << "Jan 15, 2025";
+    QTest::newRow("paris summer") << "europe_paris" << july << "UTC+02:00" << "14:00" << "Jul 15, 2025";
+    QTest::newRow("london summer") << "europe_london" << july << "UTC+01:00" << "13:00" << "Jul 15, 2025";
+    QTest::newRow("new york winter") << "america_new_york" << january << "UTC-05:00" << "07:00" << "Jan 15, 2025";
+    QTest::newRow("new york summer") << "america_new_york" << july << "UTC-04:00" << "08:00" << "Jul 15, 2025";
+    // The southern summer is in January, and its evening is already the next day.
+    QTest::newRow("sydney summer") << "australia_sydney" << january << "UTC+11:00" << "23:00" << "Jan 15, 2025";
+    QTest::newRow("sydney winter") << "australia_sydney" << july << "UTC+10:00" << "22:00" << "Jul 15, 2025";
+    QTest::newRow("sydney summer night") << "australia_sydney" << utc(2025, 1, 15, 13, 30) << "UTC+11:00"
+                                         << "00:30" << "Jan 16, 2025";
+    // Zones without summer time keep one offset.
+    QTest::newRow("tokyo summer") << "asia_tokyo" << july << "UTC+09:00" << "21:00" << "Jul 15, 2025";
+    QTest::newRow("utc summer") << "utc" << july << "UTC+00:00" << "12:00" << "Jul 15, 2025";
+}
+
+void TestDateTimeFormat::summerTime()
+{
+    QFETCH(QString, zoneId);
+    QFETCH(QDateTime, instant);
+    QFETCH(QString, label);
+    QFETCH(QString, time);
+    QFETCH(QString, date);
+    DeviceZone device("JST-9"); // a device zone without summer time, unlike the chosen ones
+    manual(zoneId);
+    const TimezoneInfo then = Service::activeTimezoneAt(instant);
+    QCOMPARE(then.id, zoneId);
+    QCOMPARE(then.offsetLabel(), label);
+    QCOMPARE(Service::formatTime(instant), time);
+    QCOMPARE(Service::formatDate(instant), date);
+    QCOMPARE(Service::toDisplayTime(instant).toString(QStringLiteral("HH:mm")), time);
+    // Now, the label is the offset in force now.
+    const TimezoneInfo now = Service::getActiveTimezone();
+    QCOMPARE(now.offsetMinutes * 60, QTimeZone(now.ianaId.toLatin1()).offsetFromUtc(QDateTime::currentDateTimeUtc()));
+}
+
+void TestDateTimeFormat::rangesOverSummerTimeChanges()
+{
+    DeviceZone device("JST-9");
+    // Paris springs forward at 01:00 UTC on 30 March 2025 and falls back at 01:00 UTC on 26 October.
+    manual(QStringLiteral("europe_paris"));
+    QCOMPARE(Service::formatTimeRange(utc(2025, 3, 30, 0, 30), utc(2025, 3, 30, 1, 30)), QStringLiteral("01:30 - 03:30"));
+    QCOMPARE(Service::formatTimeRange(utc(2025, 10, 26, 0, 30), utc(2025, 10, 26, 1, 30)),
+             QStringLiteral("02:30 - 02:30"));
+    // A device with rules of its own: auto mode follows them per instant, too.
+    DeviceZone paris("Europe/Paris");
+    Settings::instance()->setTimezoneMode(S::TimezoneMode::Auto);
+    QCOMPARE(Service::formatTimeRange(utc(2025, 3, 29, 22, 0), utc(2025, 3, 30, 1, 30)),
+             QStringLiteral("23:00 - 03:30 (+1)"));
+}
+
 void TestDateTimeFormat::autoFollowsDevice_data()
 {
     QTest::addColumn<QByteArray>("tz");
+    QTest::addColumn<QDateTime>("at");
     QTest::addColumn<TimezoneInfo>("expected");
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("at18utc");
-    const auto entry = [](const char *id) {
-        for (const TimezoneInfo &info : Service::timezones())
+    const QDateTime january = utc(2025, 1, 15, 18, 0);
+    const QDateTime july = utc(2025, 7, 15, 18, 0);
+    const auto entry = [](const char *id, const QDateTime &at) {
+        for (const TimezoneInfo &info : Service::timezones(at))
             if (info.id == QLatin1String(id))
                 return info;
         return TimezoneInfo{};
     };
-    // On equal offsets the earlier table row wins.
-    QTest::newRow("utc+1 is casablanca") << QByteArray("CET-1") << entry("africa_casablanca") << "UTC+01:00"
-                                         << "19:00";
-    QTest::newRow("utc+0 is utc") << QByteArray("GMT0") << entry("utc") << "UTC+00:00" << "18:00";
-    QTest::newRow("utc+2 is cairo") << QByteArray("EET-2") << entry("africa_cairo") << "UTC+02:00" << "20:00";
-    QTest::newRow("utc+3 is istanbul") << QByteArray("MSK-3") << entry("europe_istanbul") << "UTC+03:00" << "21:00";
-    QTest::newRow("utc-6 is chicago") << QByteArray("CST+6") << entry("america_chicago") << "UTC-06:00" << "12:00";
-    QTest::newRow("utc+5:30 is kolkata") << QByteArray("IST-5:30") << entry("asia_kolkata") << "UTC+05:30"
-                                         << "23:30";
-    QTest::newRow("no entry east") << QByteArray("NPT-5:45")
+    // On equal offsets the earlier table row wins; the table's offsets are those at the same instant.
+    QTest::newRow("utc+1 is casablanca") << QByteArray("CET-1") << january << entry("africa_casablanca", january)
+                                         << "UTC+01:00" << "19:00";
+    QTest::newRow("utc+0 is utc") << QByteArray("GMT0") << january << entry("utc", january) << "UTC+00:00"
+                                  << "18:00";
+    QTest::newRow("utc+2 is cairo") << QByteArray("EET-2") << january << entry("africa_cairo", january)
+                                    << "UTC+02:00" << "20:00";
+    QTest::newRow("utc+3 is istanbul") << QByteArray("MSK-3") << january << entry("europe_istanbul", january)
+                                       << "UTC+03:00" << "21:00";
+    QTest::newRow("utc-6 is chicago") << QByteArray("CST+6") << january << entry("america_chicago", january)
+                                      << "UTC-06:00" << "12:00";
+    QTest::newRow("utc+5:30 is kolkata") << QByteArray("IST-5:30") << january << entry("asia_kolkata", january)
+                                         << "UTC+05:30" << "23:30";
+    // In the northern summer Cairo and Chicago are an hour ahead and Denver is an hour nearer:
+    // another row of the offset wins.
+    QTest::newRow("utc+2 in july") << QByteArray("EET-2") << july << entry("africa_johannesburg", july)
+                                   << "UTC+02:00" << "20:00";
+    QTest::newRow("utc-6 in july") << QByteArray("CST+6") << july << entry("america_denver", july)
+                                   << "UTC-06:00" << "12:00";
+    QTest::newRow("utc-5 in july is chicago") << QByteArray("EST+5") << july << entry("america_chicago", july)
+                                              << "UTC-05:00" << "13:00";
+    // A device with summer time of its own.
+    QTest::newRow("paris device winter") << QByteArray("Europe/Paris") << january
+                                         << entry("africa_casablanca", january) << "UTC+01:00" << "19:00";
+    QTest::newRow("paris device summer") << QByteArray("Europe/Paris") << july
+                                         << entry("africa_johannesburg", july) << "UTC+02:00" << "20:00";
+    QTest::newRow("no entry east") << QByteArray("NPT-5:45") << january
                                    << TimezoneInfo{QStringLiteral("device_NPT_345"), QStringLiteral("Auto (NPT)"),
-                                                   QStringLiteral("Device"), 345}
+                                                   QStringLiteral("Device"), 345, {}}
                                    << "UTC+05:45" << "23:45";
-    QTest::newRow("no entry west") << QByteArray("NST+3:30")
+    QTest::newRow("no entry west") << QByteArray("NST+3:30") << july
                                    << TimezoneInfo{QStringLiteral("device_NST_-210"), QStringLiteral("Auto (NST)"),
-                                                   QStringLiteral("Device"), -210}
+                                                   QStringLiteral("Device"), -210, {}}
                                    << "UTC-03:30" << "14:30";
 }
 
 void TestDateTimeFormat::autoFollowsDevice()
 {
     QFETCH(QByteArray, tz);
+    QFETCH(QDateTime, at);
     QFETCH(TimezoneInfo, expected);
     QFETCH(QString, label);
     QFETCH(QString, at18utc);
+    QVERIFY(!expected.id.isEmpty());
     // Another zone first: the device is sampled at each call, never remembered.
     {
         DeviceZone before("JST-9");
@@ -360,16 +452,18 @@ void TestDateTimeFormat::autoFollowsDevice()
     }
     DeviceZone zone(tz.constData());
     QCOMPARE(Service::getTimezoneMode(), S::TimezoneMode::Auto);
-    QCOMPARE(Service::detectDeviceTimezone(), expected);
-    const TimezoneInfo active = Service::getActiveTimezone();
+    QCOMPARE(Service::deviceTimezoneAt(at), expected);
+    const TimezoneInfo active = Service::activeTimezoneAt(at);
     QCOMPARE(active, expected);
     QCOMPARE(active.offsetLabel(), label);
-    QCOMPARE(Service::formatTime(utc(2025, 3, 5, 18, 0)), at18utc);
+    QCOMPARE(Service::formatTime(at), at18utc);
+    // Now: the same rule at the current instant.
+    QCOMPARE(Service::getActiveTimezone(), Service::deviceTimezoneAt(QDateTime::currentDateTimeUtc()));
 }
 
 void TestDateTimeFormat::unrecognisedStoredValuesReadAsDefaults()
 {
-    DeviceZone zone("CET-1");
+    DeviceZone zone("IST-5:30");
     // Empty store.
     QCOMPARE(Service::getTimePattern(), QStringLiteral("HH:mm"));
     QCOMPARE(Service::getDatePattern(), QStringLiteral("MMM d, yyyy"));
@@ -380,7 +474,7 @@ void TestDateTimeFormat::unrecognisedStoredValuesReadAsDefaults()
     QCOMPARE(Service::getTimeFormat(), S::TimeFormat::H24);
     storeRaw(QStringLiteral("time_format"), QStringLiteral("H12"));
     QCOMPARE(Service::getTimeFormat(), S::TimeFormat::H24);
-    QCOMPARE(Service::formatTime(utc(2025, 3, 5, 18, 0)), QStringLiteral("19:00"));
+    QCOMPARE(Service::formatTime(utc(2025, 3, 5, 18, 0)), QStringLiteral("23:30"));
     storeRaw(QStringLiteral("date_format"), QStringLiteral("MMMDY"));
     QCOMPARE(Service::formatDate(utc(2025, 3, 5, 18, 0)), QStringLiteral("Mar 5, 2025"));
     storeRaw(QStringLiteral("date_format"), QJsonValue(true));
@@ -388,7 +482,7 @@ void TestDateTimeFormat::unrecognisedStoredValuesReadAsDefaults()
     storeRaw(QStringLiteral("timezone_id"), QStringLiteral("asia_tokyo"));
     storeRaw(QStringLiteral("timezone_mode"), QStringLiteral("Manual"));
     QCOMPARE(Service::getTimezoneMode(), S::TimezoneMode::Auto);
-    QCOMPARE(Service::getActiveTimezone().id, QStringLiteral("africa_casablanca"));
+    QCOMPARE(Service::getActiveTimezone().id, QStringLiteral("asia_kolkata"));
     // The stored names that do count.
     storeRaw(QStringLiteral("timezone_mode"), QStringLiteral("manual"));
     QCOMPARE(Service::getActiveTimezone().id, QStringLiteral("asia_tokyo"));
@@ -465,13 +559,13 @@ void TestDateTimeFormat::countryDetection_data()
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<bool>("recorded");
-    // The device is at UTC+1: every failure resolves to Casablanca, and nothing is recorded.
+    // The device is at UTC+5:30: every failure resolves to Kolkata, and nothing is recorded.
     QTest::newRow("france") << "" << "europe_paris" << true;
     QTest::newRow("lower-case code") << "geo-country-ca-lower" << "america_new_york" << true;
-    QTest::newRow("country not in table") << "geo-country-ch" << "africa_casablanca" << false;
-    QTest::newRow("status 500") << "geo-500" << "africa_casablanca" << false;
-    QTest::newRow("malformed json") << "geo-malformed" << "africa_casablanca" << false;
-    QTest::newRow("code not text") << "geo-country-number" << "africa_casablanca" << false;
+    QTest::newRow("country not in table") << "geo-country-ch" << "asia_kolkata" << false;
+    QTest::newRow("status 500") << "geo-500" << "asia_kolkata" << false;
+    QTest::newRow("malformed json") << "geo-malformed" << "asia_kolkata" << false;
+    QTest::newRow("code not text") << "geo-country-number" << "asia_kolkata" << false;
 }
 
 void TestDateTimeFormat::countryDetection()
@@ -479,7 +573,7 @@ void TestDateTimeFormat::countryDetection()
     QFETCH(QString, fault);
     QFETCH(QString, expected);
     QFETCH(bool, recorded);
-    DeviceZone zone("CET-1");
+    DeviceZone zone("IST-5:30");
     m_panel->clearFaults();
     if (!fault.isEmpty())
         m_panel->setFault(fault);
@@ -499,14 +593,14 @@ void TestDateTimeFormat::countryDetection()
 
 void TestDateTimeFormat::countryDetectionTimesOut()
 {
-    DeviceZone zone("EET-2");
+    DeviceZone zone("MSK-3");
     m_panel->setFault(QStringLiteral("geo-stalled"));
     QElapsedTimer timer;
     timer.start();
     const TimezoneInfo found = waitForOrThrow(Service::detectTimezoneByCountry(m_panel->baseUrl()));
     const qint64 elapsed = timer.elapsed();
     m_panel->clearFaults();
-    QCOMPARE(found.id, QStringLiteral("africa_cairo"));
+    QCOMPARE(found.id, QStringLiteral("europe_istanbul"));
     QVERIFY2(elapsed >= 3500 && elapsed < 5900, qPrintable(QString::number(elapsed)));
 
     // Nothing listening at all.
@@ -515,7 +609,7 @@ void TestDateTimeFormat::countryDetectionTimesOut()
         DemoPanelProcess gone;
         closed = gone.baseUrl();
     }
-    QCOMPARE(waitForOrThrow(Service::detectTimezoneByCountry(closed)).id, QStringLiteral("africa_cairo"));
+    QCOMPARE(waitForOrThrow(Service::detectTimezoneByCountry(closed)).id, QStringLiteral("europe_istanbul"));
     QVERIFY(Settings::instance()->autoDetectedTimezone().isEmpty());
 }
 

@@ -1,8 +1,10 @@
 #include "common/test_env.h"
+#include "2_data/store/key_value_store.h"
 #include "2_data/store/locale_api.h"
 #include "2_data/store/settings.h"
 #include "4_services/parental_control.h"
 
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <memory>
@@ -38,6 +40,8 @@ private Q_SLOTS:
     void setModeErrors();
     void accessFollowsSwitchAndLogin();
     void currentAccountCalls();
+    void entryVerifies();
+    void entrySetsTwice();
 
 private:
     std::unique_ptr<TestEnvironment> m_env;
@@ -92,7 +96,11 @@ void TestParentalControl::pinIsPerAccountAndSurvivesRestart()
         QCOMPARE(ParentalControl::verifyPinFor(ann, QString::fromLatin1(wrong)), QStringLiteral("Incorrect PIN"));
 
     QCOMPARE(ParentalControl::setPinFor(ann, QStringLiteral("1234"), QStringLiteral("1234")), QString());
-    QCOMPARE(Settings::instance()->parentalPin(ann), QStringLiteral("1234"));
+    // Stored as a hash, never as its digits.
+    const QString stored = KeyValueStore::container(QStringLiteral("settings"))
+                               ->read(QStringLiteral("parental_pin_") + ann)
+                               .toString();
+    QVERIFY2(stored.startsWith(u"pbkdf2-sha256$") && !stored.contains(u"1234"), qPrintable(stored));
 
     QCoro::waitFor(Settings::instance()->flushed());
     TestEnvironment::restartStore();
@@ -180,7 +188,84 @@ void TestParentalControl::currentAccountCalls()
     QCOMPARE(ParentalControl::verifyPin(QStringLiteral("1111")), noAccount);
     QCoro::waitFor(LocaleApi::saveUser(account("ann")));
     QCOMPARE(ParentalControl::verifyPin(QStringLiteral("1111")), QString());
-    QCOMPARE(Settings::instance()->parentalPin(bob), defaultPin);
+    QCOMPARE(ParentalControl::verifyPinFor(bob, defaultPin), QString());
+}
+
+namespace {
+
+void type(PinEntry &entry, const char *digits)
+{
+    for (const char *d = digits; *d; ++d) {
+        if (*d == '<')
+            entry.backspace();
+        else
+            entry.typeDigit(*d - '0');
+    }
+}
+
+} // namespace
+
+void TestParentalControl::entryVerifies()
+{
+    PinEntry entry;
+    QSignalSpy verified(&entry, &PinEntry::verified);
+    QSignalSpy failed(&entry, &PinEntry::failed);
+    entry.start(ann, PinEntry::Mode::Verify);
+    QCOMPARE(entry.title(), QStringLiteral("Enter PIN"));
+
+    // Two digits, one taken back, three more: the fourth submits "4" + "826".
+    type(entry, "4");
+    type(entry, "9");
+    QCOMPARE(entry.length(), 2);
+    type(entry, "<");
+    QCOMPARE(entry.length(), 1);
+    type(entry, "82");
+    QVERIFY(verified.isEmpty());
+    type(entry, "6");
+    QCOMPARE(verified.size(), 1);
+    QCOMPARE(entry.length(), 0);
+
+    // A wrong PIN clears the entry and says so; backspace on nothing does nothing.
+    type(entry, "<<1111");
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.first().first().toString(), QStringLiteral("Incorrect PIN"));
+    QCOMPARE(entry.length(), 0);
+    QCOMPARE(verified.size(), 1);
+    // Out-of-range digits are ignored.
+    entry.typeDigit(10);
+    entry.typeDigit(-1);
+    QCOMPARE(entry.length(), 0);
+}
+
+void TestParentalControl::entrySetsTwice()
+{
+    PinEntry entry;
+    QSignalSpy updated(&entry, &PinEntry::pinUpdated);
+    QSignalSpy failed(&entry, &PinEntry::failed);
+    entry.start(ann, PinEntry::Mode::Set);
+    QCOMPARE(entry.title(), QStringLiteral("Enter New PIN"));
+    type(entry, "1357");
+    QCOMPARE(entry.title(), QStringLiteral("Confirm New PIN"));
+    QCOMPARE(entry.length(), 0);
+    // A different confirmation starts over, and writes nothing.
+    type(entry, "1358");
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.first().first().toString(), QStringLiteral("PINs do not match"));
+    QCOMPARE(entry.title(), QStringLiteral("Enter New PIN"));
+    QCOMPARE(ParentalControl::verifyPinFor(ann, defaultPin), QString());
+    // The first entry is typed afresh, so the old first PIN no longer counts.
+    type(entry, "2468");
+    type(entry, "2468");
+    QCOMPARE(updated.size(), 1);
+    QCOMPARE(ParentalControl::verifyPinFor(ann, QStringLiteral("2468")), QString());
+    QCOMPARE(ParentalControl::verifyPinFor(ann, QStringLiteral("1357")), QStringLiteral("Incorrect PIN"));
+    QCOMPARE(ParentalControl::verifyPinFor(bob, defaultPin), QString());
+
+    // Starting again resets a half-typed entry and the mode.
+    type(entry, "12");
+    entry.start(bob, PinEntry::Mode::Verify);
+    QCOMPARE(entry.length(), 0);
+    QCOMPARE(entry.title(), QStringLiteral("Enter PIN"));
 }
 
 QTEST_MAIN(TestParentalControl)

@@ -38,8 +38,8 @@ QMetaProperty metaProperty(const char *name)
 QVariant readSetting(const QString &name)
 {
     Settings *settings = Settings::instance();
-    if (name == u"parentalPin")
-        return settings->parentalPin(alice);
+    if (name == u"defaultPinUnlocks")
+        return settings->checkParentalPin(alice, settings->defaultParentalPin());
     if (name == u"parentalControlEnabled")
         return settings->parentalControlEnabled(alice);
     if (name == u"firstLoginShown")
@@ -71,6 +71,8 @@ private Q_SLOTS:
     void storedValues_data();
     void storedValues();
     void perAccountKeysNeverMix();
+    void pinIsStoredAsSaltedHash();
+    void plainPinIsRewrittenHashed();
     void firstRunKeys();
     void qmlSeesTheSameSettings();
 
@@ -166,7 +168,6 @@ void TestSettings::storedValues_data()
 
     const QJsonValue absent(QJsonValue::Undefined);
     const QString s = settingsContainer;
-    const QString pin = QString::fromLatin1(BuildConfig::defaultPin);
     const QString aPin = QStringLiteral("parental_pin_") + alice;
     const QString aEnabled = QStringLiteral("parental_control_enabled_") + alice;
     const QString aShown = QStringLiteral("first_login_shown_") + alice;
@@ -198,11 +199,18 @@ void TestSettings::storedValues_data()
     QTest::newRow("detected zone") << "autoDetectedTimezone" << s << "auto_detected_timezone"
                                    << QJsonValue("asia_tokyo") << QVariant(QStringLiteral("asia_tokyo"));
 
-    QTest::newRow("pin absent") << "parentalPin" << s << aPin << absent << QVariant(pin);
-    QTest::newRow("pin number") << "parentalPin" << s << aPin << QJsonValue(1234) << QVariant(pin);
-    QTest::newRow("pin five digits") << "parentalPin" << s << aPin << QJsonValue("12345") << QVariant(pin);
-    QTest::newRow("pin stored") << "parentalPin" << s << aPin << QJsonValue("0420")
-                                << QVariant(QStringLiteral("0420"));
+    // An unreadable PIN counts as none: the default applies (it is never written).
+    QTest::newRow("pin absent") << "defaultPinUnlocks" << s << aPin << absent << QVariant(true);
+    QTest::newRow("pin number") << "defaultPinUnlocks" << s << aPin << QJsonValue(1234) << QVariant(true);
+    QTest::newRow("pin five digits") << "defaultPinUnlocks" << s << aPin << QJsonValue("12345") << QVariant(true);
+    QTest::newRow("pin hash cut short") << "defaultPinUnlocks" << s << aPin
+                                        << QJsonValue("pbkdf2-sha256$10000$c2FsdA==") << QVariant(true);
+    QTest::newRow("pin hash bad base64") << "defaultPinUnlocks" << s << aPin
+                                         << QJsonValue("pbkdf2-sha256$10000$c2FsdA==$!!!!") << QVariant(true);
+    QTest::newRow("pin hash other tag") << "defaultPinUnlocks" << s << aPin
+                                        << QJsonValue("md5$1$c2FsdA==$c2FsdA==") << QVariant(true);
+    // A plain PIN left by an older version still counts (the wrong PIN leaves it as it is).
+    QTest::newRow("pin plain") << "defaultPinUnlocks" << s << aPin << QJsonValue("0420") << QVariant(false);
     QTest::newRow("lock absent") << "parentalControlEnabled" << s << aEnabled << absent << QVariant(true);
     QTest::newRow("lock text false") << "parentalControlEnabled" << s << aEnabled << QJsonValue("false")
                                      << QVariant(true);
@@ -267,21 +275,84 @@ void TestSettings::perAccountKeysNeverMix()
     QCOMPARE(emitted(shownChanged), (QList<QVariantList>{{alice}}));
 
     const QJsonObject file = onDisk(settingsContainer);
-    QCOMPARE(file.value(QStringLiteral("parental_pin_") + alice), QJsonValue("2580"));
-    QCOMPARE(file.value(QStringLiteral("parental_pin_") + bob), QJsonValue("1111"));
+    QVERIFY(file.value(QStringLiteral("parental_pin_") + alice).toString().startsWith(u"pbkdf2-sha256$"));
+    QVERIFY(file.value(QStringLiteral("parental_pin_") + bob).toString().startsWith(u"pbkdf2-sha256$"));
     QCOMPARE(file.value(QStringLiteral("parental_control_enabled_") + alice), QJsonValue(false));
     QCOMPARE(file.value(QStringLiteral("first_login_shown_") + alice), QJsonValue(true));
     QCOMPARE(file.size(), 4); // nothing for bob but his PIN
 
     TestEnvironment::restartStore();
-    QCOMPARE(settings->parentalPin(alice), QStringLiteral("2580"));
-    QCOMPARE(settings->parentalPin(bob), QStringLiteral("1111"));
+    QVERIFY(settings->checkParentalPin(alice, QStringLiteral("2580")));
+    QVERIFY(!settings->checkParentalPin(alice, QStringLiteral("1111")));
+    QVERIFY(settings->checkParentalPin(bob, QStringLiteral("1111")));
+    QVERIFY(!settings->checkParentalPin(bob, settings->defaultParentalPin()));
     QVERIFY(!settings->parentalControlEnabled(alice));
     QVERIFY(settings->parentalControlEnabled(bob));
     QVERIFY(settings->firstLoginShown(alice));
     QVERIFY(!settings->firstLoginShown(bob));
-    QCOMPARE(settings->parentalPin(QStringLiteral("carol@panel.example")), settings->defaultParentalPin());
+    QVERIFY(settings->checkParentalPin(QStringLiteral("carol@panel.example"), settings->defaultParentalPin()));
     QCOMPARE(settings->defaultParentalPin(), QString::fromLatin1(BuildConfig::defaultPin));
+}
+
+void TestSettings::pinIsStoredAsSaltedHash()
+{
+    Settings *settings = Settings::instance();
+    const QString carol = QStringLiteral("carol@panel.example");
+    // The same PIN for two accounts, and twice for one: every write has a salt of its own.
+    QVERIFY(settings->setParentalPin(alice, QStringLiteral("1234")));
+    QVERIFY(settings->setParentalPin(bob, QStringLiteral("1234")));
+    const QString aliceFirst = onDisk(settingsContainer).value(QStringLiteral("parental_pin_") + alice).toString();
+    QVERIFY(settings->setParentalPin(alice, QStringLiteral("1234")));
+
+    const QJsonObject file = onDisk(settingsContainer);
+    const QStringList a = file.value(QStringLiteral("parental_pin_") + alice).toString().split(u'$');
+    const QStringList b = file.value(QStringLiteral("parental_pin_") + bob).toString().split(u'$');
+    QCOMPARE(a.size(), 4);
+    QCOMPARE(a.at(0), QStringLiteral("pbkdf2-sha256"));
+    QVERIFY(a.at(1).toInt() >= 10000);
+    QCOMPARE(QByteArray::fromBase64(a.at(3).toLatin1()).size(), 32);
+    QVERIFY(a.at(2) != b.at(2));
+    QVERIFY(a.at(3) != b.at(3));
+    QVERIFY(aliceFirst.split(u'$').at(2) != a.at(2));
+    // Nowhere in the file in the clear.
+    QFile raw(KeyValueStore::container(settingsContainer)->filePath());
+    QVERIFY(raw.open(QIODevice::ReadOnly));
+    QVERIFY(!raw.readAll().contains("1234"));
+
+    QVERIFY(settings->checkParentalPin(alice, QStringLiteral("1234")));
+    QVERIFY(settings->checkParentalPin(bob, QStringLiteral("1234")));
+    for (const char *wrong : {"1235", "0000", "4826", "123", "12345", "", "1234\n", "١٢٣٤"})
+        QVERIFY2(!settings->checkParentalPin(alice, QString::fromUtf8(wrong)), wrong);
+    // Checking writes nothing.
+    QCOMPARE(onDisk(settingsContainer), file);
+    // An account with nothing stored still has the default, and checking it stores nothing.
+    QVERIFY(settings->checkParentalPin(carol, settings->defaultParentalPin()));
+    QVERIFY(!onDisk(settingsContainer).contains(QStringLiteral("parental_pin_") + carol));
+}
+
+void TestSettings::plainPinIsRewrittenHashed()
+{
+    Settings *settings = Settings::instance();
+    StoreContainer *store = KeyValueStore::container(settingsContainer);
+    const QString key = QStringLiteral("parental_pin_") + alice;
+    QCoro::waitFor(store->write(key, QStringLiteral("0420")));
+    QSignalSpy pinChanged(settings, &Settings::parentalPinChanged);
+
+    // A wrong PIN leaves the old value alone; the default does not apply while it is there.
+    QVERIFY(!settings->checkParentalPin(alice, settings->defaultParentalPin()));
+    QVERIFY(!settings->checkParentalPin(alice, QStringLiteral("0421")));
+    QCOMPARE(onDisk(settingsContainer).value(key), QJsonValue("0420"));
+
+    QVERIFY(settings->checkParentalPin(alice, QStringLiteral("0420")));
+    const QString rewritten = onDisk(settingsContainer).value(key).toString();
+    QVERIFY2(rewritten.startsWith(u"pbkdf2-sha256$"), qPrintable(rewritten));
+    QVERIFY(!rewritten.contains(u"0420"));
+    QVERIFY(pinChanged.isEmpty()); // the PIN itself is the same
+
+    TestEnvironment::restartStore();
+    QVERIFY(settings->checkParentalPin(alice, QStringLiteral("0420")));
+    QVERIFY(!settings->checkParentalPin(alice, settings->defaultParentalPin()));
+    QCOMPARE(onDisk(settingsContainer).value(key).toString(), rewritten); // hashed once, then left alone
 }
 
 void TestSettings::firstRunKeys()
@@ -318,7 +389,7 @@ void TestSettings::qmlSeesTheSameSettings()
         import Tessel.Core
         QtObject {
             property bool asks: Settings.playerMode === Settings.Ask
-            property string pin: Settings.parentalPin("alice@panel.example")
+            property bool defaultUnlocks: Settings.checkParentalPin("alice@panel.example", Settings.defaultParentalPin)
             function chooseExternal() { Settings.playerMode = Settings.External }
         }
     )",
@@ -328,7 +399,7 @@ void TestSettings::qmlSeesTheSameSettings()
 
     Settings *settings = Settings::instance();
     QCOMPARE(object->property("asks"), QVariant(false));
-    QCOMPARE(object->property("pin"), QVariant(settings->defaultParentalPin()));
+    QCOMPARE(object->property("defaultUnlocks"), QVariant(true));
     settings->setPlayerMode(Settings::PlayerMode::Ask);
     QCOMPARE(object->property("asks"), QVariant(true));
 

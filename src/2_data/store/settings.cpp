@@ -4,9 +4,14 @@
 #include "2_data/store/locale_api.h"
 #include "build_config.h"
 
+#include <QCryptographicHash>
 #include <QJsonValue>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+#include <QStringList>
 
 #include <array>
+#include <optional>
 #include <span>
 
 namespace {
@@ -47,6 +52,72 @@ QString textOrEmpty(const QJsonValue &value)
 {
     return value.isString() ? value.toString() : QString();
 }
+
+// Equal contents, in a time that does not depend on where they differ.
+bool sameBytes(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char difference = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return difference == 0;
+}
+
+// A stored PIN: PBKDF2-HMAC-SHA256 of the digits with a random salt of its own. Four digits are
+// few, so the iterations are what makes guessing from a copied store file slow.
+struct PinHash
+{
+    static constexpr int iterations = 10000; // ~40 ms a check here; Qt's PBKDF2 is not fast
+    static constexpr int saltBytes = 16;
+    static constexpr int hashBytes = 32;
+    static inline const QString tag = QStringLiteral("pbkdf2-sha256");
+
+    int rounds{iterations};
+    QByteArray salt;
+    QByteArray hash;
+
+    static QByteArray derive(const QString &pin, const QByteArray &salt, int rounds)
+    {
+        return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, pin.toLatin1(), salt, rounds,
+                                                  hashBytes);
+    }
+
+    static PinHash of(const QString &pin)
+    {
+        QByteArray salt(saltBytes, Qt::Uninitialized);
+        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), saltBytes / 4);
+        return {iterations, salt, derive(pin, salt, iterations)};
+    }
+
+    // Only a well-formed value counts; the round count is bounded so that a damaged store
+    // cannot stall a check.
+    static std::optional<PinHash> parse(const QString &text)
+    {
+        const QStringList parts = text.split(u'$');
+        if (parts.size() != 4 || parts[0] != tag)
+            return std::nullopt;
+        bool ok = false;
+        const int rounds = parts[1].toInt(&ok);
+        if (!ok || rounds < 1 || rounds > 10 * iterations)
+            return std::nullopt;
+        const auto salt = QByteArray::fromBase64Encoding(parts[2].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        const auto hash = QByteArray::fromBase64Encoding(parts[3].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (!salt || !hash || salt.decoded.isEmpty() || hash.decoded.size() != hashBytes)
+            return std::nullopt;
+        return PinHash{rounds, salt.decoded, hash.decoded};
+    }
+
+    QString text() const
+    {
+        return QStringLiteral("%1$%2$%3$%4")
+            .arg(tag)
+            .arg(rounds)
+            .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(hash.toBase64()));
+    }
+
+    bool matches(const QString &pin) const { return sameBytes(derive(pin, salt, rounds), hash); }
+};
 
 } // namespace
 
@@ -183,20 +254,30 @@ bool Settings::setDeviceType(const QString &type)
 
 QString Settings::defaultParentalPin() const { return QString::fromLatin1(BuildConfig::defaultPin); }
 
-QString Settings::parentalPin(const QString &accountId) const
+bool Settings::checkParentalPin(const QString &accountId, const QString &entered)
 {
-    const QString stored = textOrEmpty(settingsLocale().read(parentalPinPrefix + accountId));
-    return Settings::isValidPin(stored) ? stored : defaultParentalPin();
+    if (!isValidPin(entered))
+        return false;
+    const QString key = parentalPinPrefix + accountId;
+    const QString stored = textOrEmpty(settingsLocale().read(key));
+    if (const std::optional<PinHash> hash = PinHash::parse(stored))
+        return hash->matches(entered);
+    if (isValidPin(stored)) {
+        // Left in the clear by an older version: replace it now that the right PIN is known.
+        if (!sameBytes(stored.toLatin1(), entered.toLatin1()))
+            return false;
+        settingsLocale().write(key, PinHash::of(entered).text());
+        return true;
+    }
+    return sameBytes(defaultParentalPin().toLatin1(), entered.toLatin1());
 }
 
 bool Settings::setParentalPin(const QString &accountId, const QString &pin)
 {
     if (!Settings::isValidPin(pin))
         return false;
-    const QString before = parentalPin(accountId);
-    settingsLocale().write(parentalPinPrefix + accountId, pin);
-    if (before != pin)
-        Q_EMIT parentalPinChanged(accountId);
+    settingsLocale().write(parentalPinPrefix + accountId, PinHash::of(pin).text());
+    Q_EMIT parentalPinChanged(accountId);
     return true;
 }
 

@@ -13,7 +13,7 @@
 // Setters change the store in memory at once (the flush follows; await `flushed()` to know it
 // is on disk) and announce a change of the value they write.
 //
-// QML: `Settings.playerMode === Settings.Ask`, `Settings.parentalPin(accountId)`.
+// QML: `Settings.playerMode === Settings.Ask`, `Settings.firstLoginShown(accountId)`.
 class Settings : public QObject
 {
     Q_OBJECT
@@ -80,15 +80,20 @@ public:
     // Stores "mobile" or "tv"; any other value is refused (false) and nothing is written.
     Q_INVOKABLE bool setDeviceType(const QString &type);
 
-    // Per account (UserModel id). The PIN is four digits; anything else stored, or nothing,
-    // gives the build's default PIN, which is never written.
+    // Per account (UserModel id). The PIN is stored only as a salted slow hash
+    // ("pbkdf2-sha256$<iterations>$<salt>$<hash>", Base64), never as its digits, and is never
+    // handed out: callers ask whether a typed PIN is right. A plain four-digit value left by an
+    // older version still counts and is replaced by its hash at its next successful check.
+    // Nothing stored, or a value that is neither, gives the build's default PIN, which is never
+    // written (the home screen's first-login notice shows it).
     Q_PROPERTY(QString defaultParentalPin READ defaultParentalPin CONSTANT)
     QString defaultParentalPin() const;
     // Four ASCII digits: the only PINs the keypad can type.
     static bool isValidPin(const QString &pin);
-    Q_INVOKABLE QString parentalPin(const QString &accountId) const;
+    // Whether `entered` is the account's PIN. Slow by design (tens of milliseconds).
+    Q_INVOKABLE bool checkParentalPin(const QString &accountId, const QString &entered);
     // Refuses (false) anything but four digits, so no account can be locked behind a PIN the
-    // keypad cannot type.
+    // keypad cannot type. Writes a fresh salt each time.
     Q_INVOKABLE bool setParentalPin(const QString &accountId, const QString &pin);
     // True unless a boolean false is stored.
     Q_INVOKABLE bool parentalControlEnabled(const QString &accountId) const;
