@@ -294,4 +294,78 @@ TestCase {
         tryCompare(browser, "previewStatus", LiveTvBrowser.Playing, 60000)
         verify(!part("previewUnavailableText").visible)
     }
+
+    // A channel of the first category that keeps an archive and has a programme running now.
+    function selectArchiveChannel(browser) {
+        tryVerify(function() { return browser.channels.count > 0 }, 20000)
+        for (let i = 0; i < browser.channels.count; ++i) {
+            browser.selectChannel(i)
+            tryVerify(function() { return browser.guide.status !== ShortGuideModel.Pending }, 20000)
+            if (browser.channelHasArchive && browser.guide.status === ShortGuideModel.Ready)
+                return i
+        }
+        return -1
+    }
+
+    function test_restartPlaysTheRunningProgrammeFromTheArchive() {
+        const screen = openScreen()
+        const browser = screen.browser
+        verify(selectArchiveChannel(browser) >= 0, "an archive channel with a guide")
+        tryCompare(browser, "previewStatus", LiveTvBrowser.Playing, 60000)
+        verify(part("catchUpButton").visible)
+        const guide = part("guideList")
+        let restart = null
+        tryVerify(function() {
+            restart = findChild(guide, "restartButton")
+            return restart !== null && restart.visible
+        }, 5000, "the running programme offers Restart")
+        let title = ""
+        for (let i = 0; i < browser.guide.count; ++i)
+            if (guide.itemAtIndex(i) && guide.itemAtIndex(i).canRestart)
+                title = guide.itemAtIndex(i).title
+        verify(title.length > 0)
+
+        opens.target = browser.previewPlayer
+        opens.clear()
+        restart.activated()
+        // The preview opens the recording, then the full-screen player shows that same engine.
+        tryVerify(function() { return topScreen().objectName === "playerScreen" && topScreen().shown }, 30000)
+        const player = topScreen()
+        compare(opens.count, 1)
+        compare(opens.signalArguments[0][0], true)
+        verify(player._player === browser.previewPlayer)
+        compare(player.title, title + " (Catch-up)")
+        verify(!player.isLive)
+        player.overlayHideMs = 3600000
+        player._startHideTimer()
+        keyClick(Qt.Key_Escape)
+        tryVerify(function() { return live() === screen && screen.shown }, 10000)
+        verify(!browser.previewPlayer.disposed)
+        compare(opens.count, 1)
+    }
+
+    function test_timelineStopsThePreviewAndReopensItOnReturn() {
+        const screen = openScreen()
+        const browser = screen.browser
+        tryVerify(function() { return browser.channels.count > 0 }, 20000)
+        opens.target = browser.previewPlayer
+        opens.clear()
+        browser.selectChannel(0)
+        tryCompare(browser, "previewStatus", LiveTvBrowser.Playing, 60000)
+        compare(opens.count, 1)
+
+        part("appBar").timelineRequested()
+        // The guide's stand-in, pushed through the router.
+        tryVerify(function() { return topScreen().routeName === "EPG Timeline" && !stack().busy }, 20000)
+        compare(Router.stack[Router.depth - 1], "widgets/PlaceholderScreen.qml")
+        compare(browser.previewStatus, LiveTvBrowser.Idle)
+        verify(browser.timelineChannels.count > 0)
+        verify(!browser.timelineBusy)
+
+        keyClick(Qt.Key_Escape)
+        tryVerify(function() { return live() === screen && screen.shown }, 10000)
+        tryCompare(opens, "count", 2, 30000)
+        tryCompare(browser, "previewStatus", LiveTvBrowser.Playing, 60000)
+        compare(browser.selectedChannel.itemId, browser.channels.get(0).itemId)
+    }
 }
