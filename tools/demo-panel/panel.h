@@ -53,6 +53,8 @@ inline constexpr const char *infoEmptyArray = "info-empty-array";  // details wi
 inline constexpr const char *detailsRefused = "details-refused";   // details as a refused login's object
 inline constexpr const char *slowReply = "slow-reply";             // answer only after --slow-ms (12 s)
 inline constexpr const char *emptyLiveCategories = "empty-live-categories"; // live categories as []
+// Images: the first live channel's logo answers an HTML page, the second's never answers.
+inline constexpr const char *brokenLogos = "broken-logos";
 } // namespace fault
 
 struct Options
