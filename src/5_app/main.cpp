@@ -1,5 +1,6 @@
 #include "5_app/app_root.h"
 #include "1_foundation/log.h"
+#include "5_app/network_images.h"
 #include "5_app/remote_keys.h"
 #include "5_app/router.h"
 #include "4_services/autostart_bridge.h"
@@ -146,6 +147,8 @@ int main(int argc, char *argv[])
 
     QQmlEngine engine;
     engine.addImportPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../qml"));
+    // Logos and posters through one bounded disk cache, with a limit on stalled transfers.
+    NetworkImageFactory::install(&engine);
     QPointer<QWindow> mainWindow;
     QObject::connect(&instance, &SingleInstance::raiseRequested, &engine, [&mainWindow] {
         logLine(lcApp(), QStringLiteral("Raise requested by a second launch"));

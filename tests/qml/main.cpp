@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include "5_app/network_images.h"
 #include "5_app/remote_keys.h"
 
 #include "2_data/store/key_value_store.h"
@@ -26,6 +27,8 @@ public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine *engine)
     {
         engine->addImportPath(QStringLiteral(TESSEL_QML_IMPORT_DIR));
+        // Images load as in the application: through the disk cache, with its transfer limit.
+        NetworkImageFactory::install(engine);
         qmlRegisterSingletonInstance("TesselTest", 1, 0, "TestSupport", m_support);
     }
 

@@ -3,6 +3,8 @@
 #include "2_data/api/auth_api.h"
 #include "2_data/store/key_value_store.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonValue>
 #include <QCoro/QCoroTask>
 
@@ -41,4 +43,14 @@ bool TestSupport::loginDemo(const QString &user, const QString &password)
 bool TestSupport::loginM3uDemo(const QString &name, const QString &path)
 {
     return QCoro::waitFor(AuthApi().loginM3u(name, m_panel.baseUrl() + path)).has_value();
+}
+
+CatalogueListModel *TestSupport::categoryList(const QString &json)
+{
+    QList<CategoryModel> categories;
+    for (const QJsonValue &value : QJsonDocument::fromJson(json.toUtf8()).array())
+        categories.append(CategoryModel::fromJson(value.toObject()));
+    auto *model = new CatalogueListModel(this);
+    model->setRows(categories);
+    return model;
 }

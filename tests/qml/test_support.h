@@ -1,6 +1,7 @@
 #pragma once
 #include "common/demo_panel_process.h"
 #include "common/test_env.h"
+#include "3_logic/catalogue_list_model.h"
 
 #include <QObject>
 #include <QQmlEngine>
@@ -28,6 +29,9 @@ public:
     Q_INVOKABLE bool loginDemo(const QString &user = QStringLiteral("demo"), const QString &password = QStringLiteral("demo"));
     // Logs in with a playlist address on the panel (e.g. "/lists/channels.m3u").
     Q_INVOKABLE bool loginM3uDemo(const QString &name, const QString &path);
+
+    // A category list as a loader holds it, decoded from a panel's JSON text (owned here).
+    Q_INVOKABLE CatalogueListModel *categoryList(const QString &json);
 
 private:
     TestEnvironment m_env;

@@ -195,6 +195,14 @@ void TestLayoutHelpers::sizingLayerKeepsLastRealSize()
     size->update(599, 1000, 1);
     QVERIFY(size->portrait());
     QVERIFY(size->isMobile());
+    // The browsers' compact form: the shorter side below 600, landscape or portrait.
+    QVERIFY(size->compact());
+    size->update(1280, 500, 1);
+    QVERIFY(size->compact());
+    size->update(1000, 599.5, 1);
+    QVERIFY(size->compact());
+    size->update(600, 1000, 1);
+    QVERIFY(!size->compact());
 }
 
 void TestLayoutHelpers::buttonLabelsReadable_data()

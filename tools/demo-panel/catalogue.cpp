@@ -421,7 +421,8 @@ std::string Catalogue::liveJson(const LiveChannel &channel, int num, const std::
     text(out, "stream_type", "live");
     numberMaybeText(out, "stream_id", channel.streamId, varies(channel.style, 1, 15));
     text(out, "stream_icon",
-         varies(channel.style, 2, 10) ? std::string() : base + "/images/live/" + std::to_string(channel.streamId) + ".svg");
+         // The first two always list theirs: the "broken-logos" fault breaks exactly those.
+         varies(channel.style, 2, 10) && channel.streamId > 2 ? std::string() : base + "/images/live/" + std::to_string(channel.streamId) + ".svg");
     if (!channel.epgChannelId.empty())
         text(out, "epg_channel_id", channel.epgChannelId);
     else if (varies(channel.style, 3, 50))

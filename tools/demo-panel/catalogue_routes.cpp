@@ -5,6 +5,9 @@
 
 #include <chrono>
 #include <charconv>
+#include <algorithm>
+#include <cctype>
+#include <vector>
 #include <thread>
 
 namespace demo {
@@ -76,18 +79,132 @@ std::string xmlEscape(const std::string &text)
     return out;
 }
 
-// A plain poster or logo: a coloured card with the title, enough for the demo's grids.
-std::string imageSvg(const std::string &title, int id, bool poster)
+// Plain hex colours only: Qt's SVG renderer (SVG Tiny) ignores hsl() and draws such fills black.
+const char *const badgeColours[] = {"#1D4ED8", "#B91C1C", "#047857", "#7C3AED", "#C2410C", "#0F766E",
+                                    "#BE185D", "#4338CA", "#15803D", "#A16207", "#0369A1", "#9D174D"};
+const char *const shapeColours[] = {"#FDE68A", "#BFDBFE", "#FECACA", "#A7F3D0", "#DDD6FE", "#FFFFFF"};
+
+bool isQualityWord(const std::string &word)
 {
-    const int width = poster ? 300 : 256;
-    const int height = poster ? 450 : 256;
-    const int hue = int((unsigned(id) * 2654435761u) % 360u);
-    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) + "\" height=\""
-        + std::to_string(height) + "\"><rect width=\"100%\" height=\"100%\" fill=\"hsl(" + std::to_string(hue)
-        + ",45%,35%)\"/><text x=\"50%\" y=\"50%\" font-family=\"sans-serif\" font-size=\"20\" fill=\"#ffffff\" "
-          "text-anchor=\"middle\">"
-        + xmlEscape(title) + "</text></svg>";
+    return word == "HD" || word == "FHD" || word == "SD" || word == "4K" || word == "+1";
 }
+
+// The short name a logo shows: the initials of the channel's words (numbers whole), at most
+// three, without the country prefix ("UK: ") and quality marks ("HD", "+1").
+std::string shortName(const std::string &name)
+{
+    std::string rest = name;
+    if (const auto colon = rest.find(": "); colon != std::string::npos && colon <= 3)
+        rest = rest.substr(colon + 2);
+    std::vector<std::string> words;
+    std::string word;
+    for (const char c : rest + ' ') {
+        if (c == ' ') {
+            if (!word.empty() && !isQualityWord(word))
+                words.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    // A one-word name shows its first three letters ("Kids" → "KID").
+    if (words.size() == 1 && words[0].size() >= 3
+        && std::all_of(words[0].begin(), words[0].begin() + 3, [](char c) { return std::isalpha((unsigned char)c); })) {
+        std::string out = words[0].substr(0, 3);
+        for (char &c : out)
+            c = char(std::toupper((unsigned char)c));
+        return out;
+    }
+    std::string out;
+    for (const std::string &w : words) {
+        if (std::isdigit((unsigned char)w.front())) {
+            out += w;
+        } else {
+            // One UTF-8 character, upper-cased when it is ASCII.
+            std::size_t length = 1;
+            while (length < w.size() && (((unsigned char)w[length]) & 0xC0) == 0x80)
+                ++length;
+            std::string first = w.substr(0, length);
+            if (length == 1)
+                first[0] = char(std::toupper((unsigned char)first[0]));
+            out += first;
+        }
+        if (out.size() >= 3)
+            break;
+    }
+    return out.empty() ? std::string("TV") : out;
+}
+
+// One independent pick per `salt` from an item's seeded style.
+std::uint32_t pick(std::uint32_t style, std::uint32_t salt)
+{
+    std::uint32_t x = (style ^ (salt * 0x9E3779B9u)) * 2654435761u;
+    x ^= x >> 15;
+    x *= 2246822519u;
+    return x ^ (x >> 13);
+}
+
+// A channel logo: a rounded badge in one of a dozen colours with the channel's short name and
+// a simple shape, varied per channel by its seeded style. Has a viewBox, so it draws sharp at any size.
+std::string logoSvg(const std::string &name, std::uint32_t style)
+{
+    const std::string badge = badgeColours[pick(style, 1) % std::size(badgeColours)];
+    const std::string accent = shapeColours[pick(style, 2) % std::size(shapeColours)];
+    std::string shape;
+    switch (pick(style, 3) % 5) {
+    case 0: shape = "<circle cx=\"196\" cy=\"62\" r=\"26\" fill=\"" + accent + "\"/>"; break;
+    case 1: shape = "<polygon points=\"180,40 224,66 180,92\" fill=\"" + accent + "\"/>"; break;
+    case 2: shape = "<rect x=\"48\" y=\"192\" width=\"160\" height=\"14\" rx=\"7\" fill=\"" + accent + "\"/>"; break;
+    case 3: shape = "<circle cx=\"128\" cy=\"128\" r=\"100\" fill=\"none\" stroke=\"" + accent
+                    + "\" stroke-width=\"8\" stroke-opacity=\"0.6\"/>"; break;
+    default: shape = "<path d=\"M40 204 Q84 180 128 204 T216 204\" fill=\"none\" stroke=\"" + accent
+                     + "\" stroke-width=\"10\" stroke-linecap=\"round\"/>"; break;
+    }
+    const std::string label = shortName(name);
+    // Bytes, not letters: a two-letter label with an accent gets the smaller size too.
+    const int fontSize = label.size() <= 2 ? 104 : 80;
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"0 0 256 256\">"
+           "<rect x=\"8\" y=\"8\" width=\"240\" height=\"240\" rx=\"48\" ry=\"48\" fill=\"" + badge + "\"/>"
+        + shape + "<text x=\"128\" y=\"" + std::to_string(128 + fontSize * 36 / 100)
+        + "\" font-family=\"sans-serif\" font-weight=\"bold\" font-size=\"" + std::to_string(fontSize)
+        + "\" fill=\"#FFFFFF\" text-anchor=\"middle\">" + xmlEscape(label) + "</text></svg>";
+}
+
+// A poster: a dark gradient in the item's colour with its title in up to three lines.
+std::string posterSvg(const std::string &title, std::uint32_t style)
+{
+    const std::string colour = badgeColours[pick(style, 1) % std::size(badgeColours)];
+    std::vector<std::string> lines{""};
+    std::string word;
+    for (const char c : title + ' ') {
+        if (c != ' ') {
+            word += c;
+            continue;
+        }
+        if (!lines.back().empty() && lines.back().size() + word.size() + 1 > 16)
+            lines.emplace_back();
+        lines.back() += (lines.back().empty() ? "" : " ") + word;
+        word.clear();
+    }
+    if (lines.size() > 3)
+        lines.resize(3);
+    std::string text;
+    const int top = 225 - int(lines.size() - 1) * 20;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        text += "<text x=\"150\" y=\"" + std::to_string(top + int(i) * 40)
+            + "\" font-family=\"sans-serif\" font-weight=\"bold\" font-size=\"30\" fill=\"#FFFFFF\" "
+              "text-anchor=\"middle\">" + xmlEscape(lines[i]) + "</text>";
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300\" height=\"450\" viewBox=\"0 0 300 450\">"
+           "<defs><linearGradient id=\"g\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\"><stop offset=\"0\" stop-color=\""
+        + colour + "\"/><stop offset=\"1\" stop-color=\"#0B1120\"/></linearGradient></defs>"
+                   "<rect width=\"300\" height=\"450\" fill=\"url(#g)\"/>"
+                   "<rect x=\"20\" y=\"20\" width=\"260\" height=\"410\" rx=\"12\" fill=\"none\" stroke=\"#FFFFFF\" "
+                   "stroke-opacity=\"0.25\" stroke-width=\"2\"/>"
+        + text + "</svg>";
+}
+
+// How long a hanging logo keeps its handler thread: well past any client's limit.
+constexpr std::chrono::seconds logoStall{60};
 
 } // namespace
 
@@ -167,27 +284,47 @@ void registerCatalogueRoutes(Panel &panel, Catalogue &catalogue, const Options &
                     });
 
     panel.server().Get(R"(/images/(live|movie|series)/(\d+)\.svg)",
-                       [c](const httplib::Request &req, httplib::Response &res) {
+                       [p, c](const httplib::Request &req, httplib::Response &res) {
                            const std::string kind = req.matches[1];
                            const std::string idText = req.matches[2];
                            int id = 0;
                            std::from_chars(idText.data(), idText.data() + idText.size(), id);
                            std::string title;
+                           std::uint32_t style = 0;
                            if (kind == "live") {
-                               if (const auto *channel = c->findLive(idText))
+                               if (const auto *channel = c->findLive(idText)) {
                                    title = channel->name;
+                                   style = channel->style;
+                               }
                            } else if (kind == "movie") {
                                const auto &movies = c->movies();
-                               if (!movies.empty() && id >= movies.front().streamId && id <= movies.back().streamId)
-                                   title = movies[std::size_t(id - movies.front().streamId)].name;
+                               if (!movies.empty() && id >= movies.front().streamId && id <= movies.back().streamId) {
+                                   const auto &movie = movies[std::size_t(id - movies.front().streamId)];
+                                   title = movie.name;
+                                   style = movie.style;
+                               }
                            } else if (id >= 1 && id <= int(c->series().size())) {
                                title = c->series()[std::size_t(id - 1)].name;
+                               style = c->series()[std::size_t(id - 1)].style;
                            }
                            if (title.empty()) {
                                res.status = 404;
                                return;
                            }
-                           res.set_content(imageSvg(title, id, kind != "live"), "image/svg+xml");
+                           if (kind == "live" && p->hasFault(fault::brokenLogos) && id <= 2) {
+                               if (id == 1) {
+                                   // What a parked domain or a captive portal answers for an image.
+                                   res.set_content("<!DOCTYPE html><html><body><h1>Domain parked</h1></body></html>",
+                                                   "text/html");
+                                   return;
+                               }
+                               const auto until = std::chrono::steady_clock::now() + logoStall;
+                               while (p->isServing() && std::chrono::steady_clock::now() < until)
+                                   std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                               res.status = 503;
+                               return;
+                           }
+                           res.set_content(kind == "live" ? logoSvg(title, style) : posterSvg(title, style), "image/svg+xml");
                        });
 }
 

@@ -30,6 +30,11 @@ QMarginsF getTvSafeMargins(qreal width)
     return isTv(width) ? QMarginsF(48, 27, 48, 27) : QMarginsF(16, 16, 16, 16);
 }
 
+bool isCompact(qreal width, qreal height)
+{
+    return qMin(width, height) < 600;
+}
+
 bool isWideLayout(qreal width, qreal height)
 {
     return width > height || isTv(width);

@@ -13,6 +13,8 @@ QMarginsF getTvSafeMargins(qreal width);
 bool isWideLayout(qreal width, qreal height);
 // The profile grid has its own, inclusive steps: 4 from 1200, 3 from 900, 2 from 600, else 1.
 int profileGridColumns(qreal width);
+// The compact form of the catalogue browsers: the window's shorter side is below 600.
+bool isCompact(qreal width, qreal height);
 // The device type suggested on first run: "tv" for a landscape window whose shorter side is at
 // least 600, otherwise "mobile".
 QString detectDeviceType(qreal width, qreal height);

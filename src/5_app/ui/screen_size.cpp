@@ -52,6 +52,11 @@ bool ScreenSize::isMobile() const
     return qMin(m_width, m_height) <= 599;
 }
 
+bool ScreenSize::compact() const
+{
+    return ::isCompact(m_width, m_height);
+}
+
 bool ScreenSize::isTv() const
 {
     return ::isTv(m_width);

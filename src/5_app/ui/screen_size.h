@@ -7,7 +7,7 @@
 // screens and the theme size things relative to it.
 //
 // QML: `ScreenSize.width`, `.height`, `.aspectRatio`, `.pixelRatio`, `.portrait`, `.isMobile`
-// (shorter side at most 599; nothing decides on it), and the layout helpers for the current
+// (shorter side at most 599), `.compact` (the browsers' compact form: shorter side below 600), and the layout helpers for the current
 // width: `.isTv`, `.gridColumns`, `.safeMarginH` / `.safeMarginV` (getTvSafeMargins). Relative units
 // for one-off values: `percentWidth(n)`, `percentHeight(n)`, `scaledText(n)`; bindings that must
 // follow a resize should use the AppTheme text styles, which notify.
@@ -22,6 +22,7 @@ class ScreenSize : public QObject
     Q_PROPERTY(qreal pixelRatio READ pixelRatio NOTIFY changed)
     Q_PROPERTY(bool portrait READ portrait NOTIFY changed)
     Q_PROPERTY(bool isMobile READ isMobile NOTIFY changed)
+    Q_PROPERTY(bool compact READ compact NOTIFY changed)
     Q_PROPERTY(bool isTv READ isTv NOTIFY changed)
     Q_PROPERTY(int gridColumns READ gridColumns NOTIFY changed)
     // The TV-safe margins for the current width: left and right, top and bottom.
@@ -43,6 +44,7 @@ public:
     qreal pixelRatio() const { return m_pixelRatio; }
     bool portrait() const { return m_height > m_width; }
     bool isMobile() const;
+    bool compact() const;
     bool isTv() const;
     int gridColumns() const;
     qreal safeMarginH() const;

@@ -13,6 +13,10 @@ import Tessel.Core
 //   Icons name), suffix (default property: e.g. a show/hide button);
 //   errorText: the form's validation message shown under the field ("" for none); it goes as
 //   soon as the field has text again;
+//   arrowsLeaveField: for search fields of the browsers: while editing, an arrow key (pressed,
+//   not repeated) ends editing and moves the focus to the nearest item in its direction instead
+//   of moving the cursor, so a remote user can leave the field; while the on-screen keyboard is
+//   open the arrows still walk its keys;
 //   signals edited(text) on every change, submitted(text).
 Item {
     id: field
@@ -25,6 +29,7 @@ Item {
     property alias inputMethodHints: input.inputMethodHints
     property string errorText
     property string prefixIcon
+    property bool arrowsLeaveField: false
     default property alias suffix: suffixHolder.data
     readonly property bool editing: d.editing
     readonly property bool highlighted: activeFocus || input.activeFocus
@@ -145,8 +150,8 @@ Item {
                 }
                 onActiveFocusChanged: if (!activeFocus && d.editing) field.endEditing()
 
-                // While editing, the arrows belong to the text or to the open keyboard, never to
-                // the screen: focus moves only between edits.
+                // While editing, the arrows belong to the text or to the open keyboard: focus moves
+                // only between edits, except from fields that let arrows leave (arrowsLeaveField).
                 Keys.onPressed: function(event) {
                     if (!d.editing)
                         return
@@ -157,6 +162,12 @@ Item {
                     }
                     const arrow = event.key === Qt.Key_Left || event.key === Qt.Key_Right
                                || event.key === Qt.Key_Up || event.key === Qt.Key_Down
+                    if (arrow && field.arrowsLeaveField && !event.isAutoRepeat && !OnScreenKeyboard.open) {
+                        // The move takes the focus from the input, which ends editing.
+                        DirectionalFocus.move(field, event.key)
+                        event.accepted = true
+                        return
+                    }
                     if (OnScreenKeyboard.open && (arrow || (event.key === Qt.Key_Return && OnScreenKeyboard.navigating))) {
                         OnScreenKeyboard.navigate(event.key, true, event.isAutoRepeat)
                         event.accepted = true
