@@ -1,6 +1,7 @@
 #include "3_logic/live_category_model.h"
 
 #include "3_logic/blocs/category_blocs.h"
+#include "3_logic/category_filter_model.h"
 #include "3_logic/cubits/favorites_cubit.h"
 #include "3_logic/cubits/recent_channels_cubit.h"
 
@@ -78,11 +79,9 @@ void LiveCategoryModel::rebuild()
     if (m_status == Status::Ready) {
         rows.reserve(m_server.size() + 2);
         rows << recentsRow << favoritesRow;
-        const QString query = m_query.toLower();
         for (int i = 0; i < m_server.size(); ++i) {
-            const OptString &name = m_server[i].categoryName;
-            // A nameless category cannot be searched for, so it is never hidden.
-            if (query.isEmpty() || !name || name->toLower().contains(query))
+            // A nameless category cannot be searched for, so the live browser never hides it.
+            if (CategoryFilterModel::matches(m_server[i].categoryName.value_or(QString()), m_query, true))
                 rows << i;
         }
     }

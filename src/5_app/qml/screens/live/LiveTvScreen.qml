@@ -14,7 +14,7 @@ AppScreen {
     objectName: "liveTvScreen"
 
     readonly property bool pickerMode: routeArgument === true
-    readonly property bool compact: Math.min(width, height) < 600
+    readonly property bool compact: ScreenSize.compact
     // Tests silence the preview and shorten its stall limit; the application never sets these.
     property string audioOutput: ""
     property int stallTimeoutMs: 15000
@@ -183,6 +183,7 @@ AppScreen {
                 anchors.rightMargin: 8
                 hint: "Search in categories"
                 prefixIcon: "search"
+                arrowsLeaveField: true
                 onEdited: function(text) { screen.browser.searchQuery = text }
                 KeyNavigation.down: categoryList
                 KeyNavigation.right: channelList
