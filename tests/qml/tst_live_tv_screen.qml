@@ -49,7 +49,7 @@ TestCase {
     function openScreen(picker) {
         const request = Router.pushNamed("/live-tv", picker === true ? true : undefined)
         tryVerify(function() { return live() !== null && live().shown && live().routeRequest === request }, 10000)
-        // Silent, and a short stall limit is not needed: refusals end the open by themselves.
+        // Silent: nothing has been opened yet.
         live().browser.previewPlayer.audioOutput = "null"
         return live()
     }

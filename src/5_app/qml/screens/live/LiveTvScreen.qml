@@ -15,9 +15,6 @@ AppScreen {
 
     readonly property bool pickerMode: routeArgument === true
     readonly property bool compact: ScreenSize.compact
-    // Tests silence the preview and shorten its stall limit; the application never sets these.
-    property string audioOutput: ""
-    property int stallTimeoutMs: 15000
     readonly property LiveTvBrowser browser: browserObject
 
     // Rows of the guide are taken as this high when the highlight is brought into view.
@@ -31,7 +28,6 @@ AppScreen {
         channelsBloc: AppRoot.channelsBloc
         favoritesCubit: AppRoot.favoritesCubit
         recentChannelsCubit: AppRoot.recentChannelsCubit
-        stallTimeoutMs: screen.stallTimeoutMs
 
         onNotice: function(text, durationMs) {
             if (screen.shown)
@@ -85,14 +81,16 @@ AppScreen {
         _withAccess(screen.browser.selectedChannelAccess(), function() { screen.browser.playFullScreen() })
     }
 
-    // The timeline screen is not built yet; a placeholder stands for it. When its route ends
-    // the preview opens the selected channel again.
+    // Stand-in: the EPG timeline screen is not built yet, so a placeholder is pushed in its
+    // place (it will take the browser's timelineChannels and initialStreamId). When its route
+    // ends the preview opens the selected channel again.
     function _openTimeline(initialStreamId: string) {
         const request = Router.pushScreen("widgets/PlaceholderScreen.qml", { routeName: "EPG Timeline" })
         timelineReturn.request = request
     }
 
-    // The catch-up screen is not built yet; a placeholder stands for it.
+    // Stand-in: the catch-up screen is not built yet; a placeholder is pushed in its place (it
+    // will take the selected channel).
     function _openCatchUp() {
         Router.pushScreen("widgets/PlaceholderScreen.qml", { routeName: "Catch-up: " + screen.browser.channelName })
     }
@@ -142,8 +140,6 @@ AppScreen {
     }
 
     Component.onCompleted: {
-        if (audioOutput.length > 0)
-            screen.browser.previewPlayer.audioOutput = audioOutput
         screen.browser.start()
         screen.afterFrame(function() { screen.browser.selectFirstIfNone() })
     }
