@@ -368,4 +368,17 @@ TestCase {
         tryCompare(browser, "previewStatus", LiveTvBrowser.Playing, 60000)
         compare(browser.selectedChannel.itemId, browser.channels.get(0).itemId)
     }
+
+    function test_stalledStreamSaysSo() {
+        const screen = openScreen()
+        const browser = screen.browser
+        browser.stallTimeoutMs = 3000
+        tryVerify(function() { return browser.channels.count > 0 }, 20000)
+        browser.selectChannel(0)
+        tryCompare(browser, "previewStatus", LiveTvBrowser.Playing, 60000)
+        // The panel stops sending: once the picture has waited too long, the preview says so.
+        TestSupport.setPanelFault("live-stalled")
+        tryCompare(browser, "previewStatus", LiveTvBrowser.Unavailable, 60000)
+        verify(part("previewUnavailableText").visible)
+    }
 }

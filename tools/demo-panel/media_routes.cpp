@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <thread>
 
 namespace demo {
 
@@ -78,7 +79,7 @@ void serveFile(httplib::Response &res, const std::string &path, const char *cont
 
 // The loop, repeated for as long as the client reads, at playback speed (ffmpeg keeps the
 // timestamps running on across repeats).
-void serveLiveLoop(MediaLibrary &media, httplib::Response &res)
+void serveLiveLoop(Panel &panel, MediaLibrary &media, httplib::Response &res)
 {
     const std::string loop = media.liveLoop();
     auto feed = loop.empty() ? nullptr
@@ -90,7 +91,12 @@ void serveLiveLoop(MediaLibrary &media, httplib::Response &res)
         unavailable(res);
         return;
     }
-    res.set_chunked_content_provider(tsType, [feed](size_t, httplib::DataSink &sink) {
+    res.set_chunked_content_provider(tsType, [feed, &panel](size_t, httplib::DataSink &sink) {
+        // A stalled stream keeps its connection open and sends nothing.
+        if (panel.hasFault(fault::liveStalled)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return true;
+        }
         char buffer[16 * 1024];
         const ssize_t got = read(feed->output(), buffer, sizeof buffer);
         if (got <= 0) {
@@ -205,7 +211,7 @@ void registerMediaRoutes(Panel &panel, const std::string &cacheDirectory)
             return;
         }
         if (extension != "m3u8") {
-            serveLiveLoop(*media, res);
+            serveLiveLoop(panel, *media, res);
             return;
         }
         const MediaLibrary::Playlist loop = media->liveSegments();

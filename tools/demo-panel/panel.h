@@ -55,6 +55,7 @@ inline constexpr const char *slowReply = "slow-reply";             // answer onl
 inline constexpr const char *emptyLiveCategories = "empty-live-categories"; // live categories as []
 // Streams:
 inline constexpr const char *liveRefused = "live-refused"; // live streams answer 403, as for a channel not in the package
+inline constexpr const char *liveStalled = "live-stalled"; // live "ts" streams keep their connection and send nothing
 // Images: the first live channel's logo answers an HTML page, the second's never answers.
 inline constexpr const char *brokenLogos = "broken-logos";
 } // namespace fault
