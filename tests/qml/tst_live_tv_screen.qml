@@ -127,8 +127,12 @@ TestCase {
         compare(browser.selectedCategoryId, first.itemId)
         compare(part("channelHeader").text, first.name)
 
-        // Categories: the focus starts on the list; Down to the selected category, Select.
-        focusCategory(first.itemId)
+        // Categories: the focus starts on the selected category's row; Select it again.
+        const categories = part("categoryList")
+        const firstRow = categoryRow(first.itemId)
+        tryVerify(function() {
+            return categories.itemAtIndex(firstRow) !== null && categories.itemAtIndex(firstRow).activeFocus
+        }, 5000, "the selected category has the focus")
         keyClick(Qt.Key_Return)
         compare(browser.selectedCategoryId, first.itemId)
         tryVerify(function() { return browser.channels.count > 0 }, 20000)

@@ -132,6 +132,16 @@ AppScreen {
         }
     }
 
+    // The focus starts on (and comes back to) the selected category's row.
+    Connections {
+        target: screen.browser
+        function onSelectedCategoryChanged() {
+            const row = screen.browser.categories.indexOf(screen.browser.selectedCategoryId)
+            if (row >= 0)
+                categoryList.currentIndex = row
+        }
+    }
+
     Connections {
         target: screen.browser.categories
         function onCountChanged() {
