@@ -289,8 +289,12 @@ TestCase {
         verify(noticeKey() !== key)
         arriveHome()
         compare(decided.signalArguments[0][0], true)
-        tryCompare(item("pinNoticeDialog"), "opened", true)
+        const second = item("pinNoticeDialog")
+        tryCompare(second, "opened", true)
         compare(TestSupport.storeRead("settings", noticeKey()), true)
+        // The modal notice leaves with its screen, whatever takes the window.
+        Router.pushNamed("/settings")
+        tryCompare(second, "visible", false)
     }
 
     function test_storedTextTrueIsNotShown() {

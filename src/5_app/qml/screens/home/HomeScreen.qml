@@ -35,6 +35,9 @@ AppScreen {
         }
     }
 
+    // The notice is modal over the whole window: it goes with the screen, never over the next.
+    onShownChanged: if (!shown) pinNotice.close()
+
     Component.onCompleted: {
         home.open()
         screen.afterFrame(function() {

@@ -41,8 +41,8 @@ Popup {
     }
 
     FocusScope {
-        id: content
         readonly property bool focusRoot: true
+        width: dialog.availableWidth
         implicitHeight: column.implicitHeight
         focus: true
 
