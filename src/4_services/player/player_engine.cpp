@@ -122,12 +122,16 @@ HardwareDecoding hardwareDecoding()
 // - stream analysis ends after 0.2 s of stream instead of FFmpeg's ceiling of 5 s: a live
 //   stream comes in real time, so each tenth of a second analysed is a tenth waited for;
 // - the stream being replaced is cut off at once instead of being given 0.1 s to end by
-//   itself, which a live stream never does.
+//   itself, which a live stream never does;
+// - software decoding on two threads instead of one per core: each thread past the first holds
+//   back one frame before the first comes out, and a live stream delivers frames in real time
+//   (two still decode about twice as fast as one, for HD channels).
 // Not fflags=+nobuffer: it drops the packets read during analysis, key frame included, and the
 // picture then waits for the next key frame.
 constexpr std::pair<const char *, const char *> liveOptions[] = {
     {"demuxer-lavf-analyzeduration", "0.2"},
     {"demuxer-termination-timeout", "0"},
+    {"vd-lavc-threads", "2"},
 };
 
 } // namespace
