@@ -76,6 +76,9 @@ private Q_SLOTS:
     void engineMovesBetweenItems_data();
     void engineMovesBetweenItems();
     void fourEnginesAtOnce();
+    void liveChannelChange();
+    void liveRefused_data();
+    void liveRefused();
     void disposeWhileShown();
 
 private:
@@ -86,6 +89,8 @@ private:
 
     TestEnvironment m_env;
     std::unique_ptr<DemoPanelProcess> m_panel;
+    // Knows an account that may not watch (403); made by the test that needs it.
+    std::unique_ptr<DemoPanelProcess> m_expiredPanel;
     QQmlEngine m_qml;
     QNetworkAccessManager m_network;
 };
@@ -393,6 +398,101 @@ void TestPlayerEngine::fourEnginesAtOnce()
     QTRY_VERIFY_WITH_TIMEOUT(allPast(3, 50), openTimeout);
     for (VideoItem *item : std::as_const(scene->items))
         QVERIFY(litShare(*scene->window, areaOf(item)) > 0.5);
+}
+
+void TestPlayerEngine::liveChannelChange()
+{
+    auto scene = makeScene(1, 1, QSize(320, 180));
+    QCOMPARE(scene->items.size(), 1);
+    VideoItem *item = scene->items[0];
+    auto engine = makeEngine();
+    item->setEngine(engine.get());
+    QSignalSpy opened(engine.get(), &PlayerEngine::opened);
+    engine->openLive(address(QStringLiteral("/live/demo/demo/21.ts")));
+    QTRY_VERIFY_WITH_TIMEOUT(engine->position() > 1 && item->framesRendered() > 10, openTimeout);
+    QCOMPARE(opened.count(), 1);
+    QCOMPARE(opened.at(0).at(0).toBool(), true);
+
+    // The next channel on the same engine and item: opened, drawn, and its clock runs.
+    for (int channel : {22, 23}) {
+        opened.clear();
+        engine->openLive(address(QStringLiteral("/live/demo/demo/%1.ts").arg(channel)));
+        QVERIFY(engine->buffering());
+        QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, openTimeout);
+        QCOMPARE(opened.at(0).at(0).toBool(), true);
+        const int frames = item->framesRendered();
+        QTRY_VERIFY_WITH_TIMEOUT(engine->position() > 0, openTimeout);
+        const double start = engine->position();
+        QTRY_VERIFY_WITH_TIMEOUT(engine->position() > start + 2, openTimeout);
+        QVERIFY(item->framesRendered() > frames + 25);
+        QVERIFY(engine->playing());
+        QVERIFY(!engine->buffering());
+        QVERIFY(litShare(*scene->window, areaOf(item)) > 0.5);
+    }
+
+    // The live settings are the stream's own: a movie opened next still has its length and seeks.
+    opened.clear();
+    engine->open(address(QStringLiteral("/movie/demo/demo/31.mp4")));
+    QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, openTimeout);
+    QCOMPARE(opened.at(0).at(0).toBool(), true);
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(engine->duration() - 60) < 1, openTimeout);
+    engine->seek(30);
+    QTRY_VERIFY_WITH_TIMEOUT(engine->position() >= 29.5 && engine->position() < 33, 10000);
+}
+
+void TestPlayerEngine::liveRefused_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("expiredAccount");
+    QTest::newRow("wrong password (401)") << "/live/demo/nope/24.ts" << false;
+    QTest::newRow("no such stream (404)") << "/live/demo/demo/none.ts" << false;
+    QTest::newRow("account may not watch (403)") << "/live/expired/expired/24.ts" << true;
+}
+
+void TestPlayerEngine::liveRefused()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, expiredAccount);
+    QString base = m_panel->baseUrl();
+    if (expiredAccount) {
+        if (!m_expiredPanel) {
+            const QString accounts = m_env.root() + QStringLiteral("/accounts.json");
+            QFile file(accounts);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(R"([{"username": "demo", "password": "demo", "status": "Active"},
+                          {"username": "expired", "password": "expired", "status": "Active", "exp_date": 1000000000}])");
+            file.close();
+            m_expiredPanel = std::make_unique<DemoPanelProcess>(QStringList{QStringLiteral("--accounts"), accounts});
+        }
+        QVERIFY(m_expiredPanel->isRunning());
+        base = m_expiredPanel->baseUrl();
+        QNetworkRequest request{QUrl(base + path)};
+        std::unique_ptr<QNetworkReply> reply(m_network.get(request));
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), openTimeout);
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 403);
+    }
+
+    auto scene = makeScene(1, 1, QSize(320, 180));
+    QCOMPARE(scene->items.size(), 1);
+    VideoItem *item = scene->items[0];
+    auto engine = makeEngine();
+    item->setEngine(engine.get());
+    engine->openLive(address(QStringLiteral("/live/demo/demo/24.ts")));
+    QTRY_VERIFY_WITH_TIMEOUT(engine->position() > 1, openTimeout);
+
+    // Refused while a channel plays: an answer well within the network timeout, not a hang.
+    QSignalSpy opened(engine.get(), &PlayerEngine::opened);
+    engine->openLive(base + path);
+    QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, 10000);
+    QCOMPARE(opened.at(0).at(0).toBool(), false);
+    QTRY_VERIFY(!engine->buffering());
+    QVERIFY(!engine->playing());
+
+    // The engine is not left stuck: the next channel plays.
+    engine->openLive(address(QStringLiteral("/live/demo/demo/25.ts")));
+    QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 2, openTimeout);
+    QCOMPARE(opened.at(1).at(0).toBool(), true);
+    QTRY_VERIFY_WITH_TIMEOUT(engine->position() > 1, openTimeout);
 }
 
 void TestPlayerEngine::disposeWhileShown()

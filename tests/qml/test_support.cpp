@@ -20,6 +20,12 @@ void TestSupport::resetStore()
         QCoro::waitFor(container->erase());
 }
 
+void TestSupport::restartStore()
+{
+    TestEnvironment::restartStore();
+    openAllContainers();
+}
+
 void TestSupport::storeWrite(const QString &container, const QString &key, const QVariant &value)
 {
     QCoro::waitFor(KeyValueStore::container(container)->write(key, QJsonValue::fromVariant(value)));

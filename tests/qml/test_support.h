@@ -25,6 +25,9 @@ public:
     Q_INVOKABLE void storeWrite(const QString &container, const QString &key, const QVariant &value);
     Q_INVOKABLE QVariant storeRead(const QString &container, const QString &key) const;
     Q_INVOKABLE void storeRemove(const QString &container, const QString &key);
+    // Like a restart of the application: waits for the pending flushes, then reads every
+    // container from its file again.
+    Q_INVOKABLE void restartStore();
     // Logs in to the demo panel directly (stores the account and profile).
     Q_INVOKABLE bool loginDemo(const QString &user = QStringLiteral("demo"), const QString &password = QStringLiteral("demo"));
     // Logs in with a playlist address on the panel (e.g. "/lists/channels.m3u").

@@ -289,7 +289,7 @@ TestCase {
     }
 
     function test_sharedEngineOutlivesScreen() {
-        previewEngine.open(PlayerControls.zapAddress(liveChannels[0].itemId))
+        previewEngine.openLive(PlayerControls.zapAddress(liveChannels[0].itemId))
         tryVerify(function() { return previewEngine.playing }, 60000)
         const screen = openPlayer({ url: "ignored", title: "Preview", isLive: true, sharedEngine: previewEngine })
         verify(screen._player === previewEngine)

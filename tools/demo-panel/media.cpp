@@ -122,6 +122,12 @@ ChildProcess::~ChildProcess()
     }
 }
 
+void ChildProcess::terminate()
+{
+    if (m_pid > 0)
+        kill(m_pid, SIGTERM);
+}
+
 int ChildProcess::wait()
 {
     if (m_pid <= 0)

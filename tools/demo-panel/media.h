@@ -62,6 +62,8 @@ public:
     int output() const { return m_output; }
     // Waits for the end; returns the exit status, or -1.
     int wait();
+    // Asks the program to end (SIGTERM) without waiting for it.
+    void terminate();
 
 private:
     pid_t m_pid{-1};

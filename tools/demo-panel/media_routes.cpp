@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <memory>
 #include <thread>
 
@@ -77,35 +79,206 @@ void serveFile(httplib::Response &res, const std::string &path, const char *cont
                              });
 }
 
-// The loop, repeated for as long as the client reads, at playback speed (ffmpeg keeps the
-// timestamps running on across repeats).
-void serveLiveLoop(Panel &panel, MediaLibrary &media, httplib::Response &res)
+// The live channels' feed: the loop, repeated at playback speed (ffmpeg keeps the timestamps
+// running on across repeats), on the air from the first viewer until the panel ends. Every
+// channel shows the same loop, so one feed serves them all.
+//
+// A viewer joins as at a panel that restreams: from the newest key frame, with the stream's
+// tables in front, the picture group so far sent at once and the rest as it comes. Starting an
+// encoder per viewer instead made every open wait for a process start (a second and more on a
+// busy machine), which no real panel does.
+class LiveBroadcast
 {
-    const std::string loop = media.liveLoop();
-    auto feed = loop.empty() ? nullptr
-                             : std::make_shared<ChildProcess>(std::vector<std::string>{
-                                   "ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-re", "-stream_loop",
-                                   "-1", "-i", loop, "-map", "0", "-c", "copy", "-flush_packets", "1", "-f", "mpegts",
-                                   "pipe:1"});
-    if (!feed || !feed->started()) {
+public:
+    struct Viewer
+    {
+        std::mutex mutex;
+        std::condition_variable ready;
+        std::string pending;
+        bool closed{false};
+    };
+
+    explicit LiveBroadcast(std::string loop) : m_loop(std::move(loop)) {}
+
+    ~LiveBroadcast()
+    {
+        std::unique_lock lock(m_mutex);
+        m_stopping = true;
+        if (m_feed)
+            m_feed->terminate();
+        lock.unlock();
+        if (m_reader.joinable())
+            m_reader.join();
+    }
+
+    // Null when the feed cannot start.
+    std::shared_ptr<Viewer> join()
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_onAir && !start())
+            return nullptr;
+        auto viewer = std::make_shared<Viewer>();
+        viewer->pending = m_group;
+        m_viewers.push_back(viewer);
+        return viewer;
+    }
+
+    void leave(const std::shared_ptr<Viewer> &viewer)
+    {
+        std::lock_guard lock(m_mutex);
+        std::erase(m_viewers, viewer);
+    }
+
+private:
+    static constexpr size_t packetSize = 188;
+    // A viewer this far behind has stopped reading; a picture group is far smaller.
+    static constexpr size_t viewerBacklog = 8 << 20;
+    static constexpr size_t groupLimit = 8 << 20;
+
+    // Under m_mutex.
+    bool start()
+    {
+        if (m_reader.joinable())
+            m_reader.join(); // the previous feed has ended
+        m_feed = std::make_unique<ChildProcess>(std::vector<std::string>{
+            "ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-re", "-stream_loop", "-1", "-i", m_loop,
+            "-map", "0", "-c", "copy", "-flush_packets", "1", "-f", "mpegts", "pipe:1"});
+        if (!m_feed->started()) {
+            m_feed.reset();
+            return false;
+        }
+        m_onAir = true;
+        m_group.clear();
+        m_pat.clear();
+        m_pmt.clear();
+        m_pmtPid = -1;
+        m_reader = std::thread([this] { read(m_feed->output()); });
+        return true;
+    }
+
+    void read(int fd)
+    {
+        std::string carry;
+        char buffer[32 * 1024];
+        for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) {
+            carry.append(buffer, size_t(got));
+            const size_t whole = carry.size() - carry.size() % packetSize;
+            std::lock_guard lock(m_mutex);
+            for (size_t at = 0; at < whole; at += packetSize)
+                takePacket(reinterpret_cast<const unsigned char *>(carry.data() + at));
+            for (const auto &viewer : m_viewers) {
+                std::lock_guard viewerLock(viewer->mutex);
+                if (viewer->pending.size() > viewerBacklog)
+                    viewer->closed = true;
+                else
+                    viewer->pending.append(carry, 0, whole);
+                viewer->ready.notify_all();
+            }
+            carry.erase(0, whole);
+        }
+        std::lock_guard lock(m_mutex);
+        m_onAir = false;
+        for (const auto &viewer : m_viewers) {
+            std::lock_guard viewerLock(viewer->mutex);
+            viewer->closed = true;
+            viewer->ready.notify_all();
+        }
+        m_viewers.clear();
+        if (!m_stopping)
+            m_feed.reset();
+    }
+
+    // Keeps the newest program tables and the packets since the newest video key frame.
+    void takePacket(const unsigned char *packet)
+    {
+        const auto asText = [packet] { return std::string(reinterpret_cast<const char *>(packet), packetSize); };
+        if (packet[0] != 0x47)
+            return;
+        const int pid = ((packet[1] & 0x1f) << 8) | packet[2];
+        const bool unitStart = packet[1] & 0x40;
+        const bool adaptation = packet[3] & 0x20;
+        const size_t payload = adaptation ? 5 + size_t(packet[4]) : 4;
+        if (pid == 0 && unitStart && payload < packetSize) {
+            m_pat = asText();
+            // The first program of the table: number (2 bytes), then its map's PID.
+            const size_t section = payload + 1 + packet[payload];
+            if (section + 12 <= packetSize && packet[section] == 0)
+                m_pmtPid = ((packet[section + 10] & 0x1f) << 8) | packet[section + 11];
+        } else if (pid == m_pmtPid && unitStart) {
+            m_pmt = asText();
+        }
+        // A video key frame: a random access point opening a video PES packet.
+        const bool randomAccess = adaptation && packet[4] > 0 && (packet[5] & 0x40);
+        const bool videoStart = unitStart && payload + 4 <= packetSize && packet[payload] == 0
+                                && packet[payload + 1] == 0 && packet[payload + 2] == 1
+                                && (packet[payload + 3] & 0xf0) == 0xe0;
+        if (randomAccess && videoStart && !m_pat.empty() && !m_pmt.empty()) {
+            // The muxer repeats the tables right before each key frame, so they join it in order.
+            m_group = m_pat + m_pmt;
+        } else if (m_group.empty() || m_group.size() > groupLimit) {
+            m_group.clear();
+            return;
+        }
+        m_group.append(reinterpret_cast<const char *>(packet), packetSize);
+    }
+
+    const std::string m_loop;
+    std::mutex m_mutex;
+    std::unique_ptr<ChildProcess> m_feed;
+    std::thread m_reader;
+    bool m_onAir{false};
+    bool m_stopping{false};
+    std::vector<std::shared_ptr<Viewer>> m_viewers;
+    std::string m_group;
+    std::string m_pat, m_pmt;
+    int m_pmtPid{-1};
+};
+
+void serveLiveLoop(Panel &panel, MediaLibrary &media, std::shared_ptr<LiveBroadcast> &broadcast,
+                   std::mutex &broadcastMutex, httplib::Response &res)
+{
+    std::shared_ptr<LiveBroadcast> feed;
+    {
+        std::lock_guard lock(broadcastMutex);
+        if (!broadcast) {
+            const std::string loop = media.liveLoop();
+            if (!loop.empty())
+                broadcast = std::make_shared<LiveBroadcast>(loop);
+        }
+        feed = broadcast;
+    }
+    auto viewer = feed ? feed->join() : nullptr;
+    if (!viewer) {
         unavailable(res);
         return;
     }
-    res.set_chunked_content_provider(tsType, [feed, &panel](size_t, httplib::DataSink &sink) {
-        // A stalled stream keeps its connection open and sends nothing.
-        if (panel.hasFault(fault::liveStalled)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            return true;
-        }
-        char buffer[16 * 1024];
-        const ssize_t got = read(feed->output(), buffer, sizeof buffer);
-        if (got <= 0) {
-            sink.done();
-            return true;
-        }
-        // False once the client has gone; the feed (and ffmpeg) ends with the last reference.
-        return sink.write(buffer, size_t(got));
-    });
+    res.set_chunked_content_provider(
+        tsType,
+        [viewer, &panel](size_t, httplib::DataSink &sink) {
+            std::string data;
+            // A stalled stream keeps its connection open and sends nothing.
+            if (panel.hasFault(fault::liveStalled)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                std::lock_guard lock(viewer->mutex);
+                viewer->pending.clear();
+                return true;
+            }
+            {
+                std::unique_lock lock(viewer->mutex);
+                // Bounded, so a viewer that left is noticed at the next write and a stopping
+                // server is not held up.
+                viewer->ready.wait_for(lock, std::chrono::seconds(1),
+                                       [&] { return !viewer->pending.empty() || viewer->closed; });
+                if (viewer->pending.empty() && viewer->closed) {
+                    sink.done();
+                    return true;
+                }
+                data.swap(viewer->pending);
+            }
+            // False once the client has gone.
+            return data.empty() || sink.write(data.data(), data.size());
+        },
+        [feed, viewer](bool) { feed->leave(viewer); });
 }
 
 // A live HLS window of three segments that moves with the clock; sequence numbers run on
@@ -193,6 +366,13 @@ const char *fileType(const std::string &extension)
 void registerMediaRoutes(Panel &panel, const std::string &cacheDirectory)
 {
     auto media = std::make_shared<MediaLibrary>(cacheDirectory);
+    // Made with the first live viewer; ends, with its feed, when the routes go.
+    struct Live
+    {
+        std::mutex mutex;
+        std::shared_ptr<LiveBroadcast> broadcast;
+    };
+    auto live = std::make_shared<Live>();
     const Clock::time_point started = Clock::now();
     httplib::Server &server = panel.server();
 
@@ -200,7 +380,7 @@ void registerMediaRoutes(Panel &panel, const std::string &cacheDirectory)
     // so the default pool of eight would soon leave API requests waiting.
     server.new_task_queue = [] { return new httplib::ThreadPool(64); };
 
-    const auto live = [&panel, media, started](const httplib::Request &req, httplib::Response &res) {
+    const auto liveRoute = [&panel, media, live, started](const httplib::Request &req, httplib::Response &res) {
         const std::string username = req.matches[1], password = req.matches[2], id = req.matches[3];
         const std::string extension = req.matches[4];
         if (!authorise(panel, username, password, res))
@@ -211,7 +391,7 @@ void registerMediaRoutes(Panel &panel, const std::string &cacheDirectory)
             return;
         }
         if (extension != "m3u8") {
-            serveLiveLoop(panel, *media, res);
+            serveLiveLoop(panel, *media, live->broadcast, live->mutex, res);
             return;
         }
         const MediaLibrary::Playlist loop = media->liveSegments();
@@ -223,8 +403,8 @@ void registerMediaRoutes(Panel &panel, const std::string &cacheDirectory)
         res.set_content(livePlaylist(loop, elapsed, "/hls/" + username + "/" + password + "/" + id + "/"), hlsType);
     };
     // Panels behind nginx also answer a doubled slash, which a base address ending in "/" makes.
-    server.Get(R"(/+live/([^/]+)/([^/]+)/(\d+)(?:\.(ts|m3u8))?)", live);
-    server.Get(R"(/+([^/]+)/([^/]+)/(\d+)(?:\.(ts|m3u8))?)", live);
+    server.Get(R"(/+live/([^/]+)/([^/]+)/(\d+)(?:\.(ts|m3u8))?)", liveRoute);
+    server.Get(R"(/+([^/]+)/([^/]+)/(\d+)(?:\.(ts|m3u8))?)", liveRoute);
 
     server.Get(R"(/hls/([^/]+)/([^/]+)/(\d+)/(\d+)\.ts)", [&panel, media](const httplib::Request &req, httplib::Response &res) {
         if (authorise(panel, req.matches[1], req.matches[2], res))

@@ -2,8 +2,10 @@
 
 #include "1_foundation/app_error.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLocale>
 
 #include <cmath>
 
@@ -196,4 +198,24 @@ QString UserModel::id() const
     }
     const OptString server = serverInfo ? serverInfo->url : OptString();
     return name.value_or(QStringLiteral("null")) + QLatin1Char('@') + server.value_or(QStringLiteral("null"));
+}
+
+QString formatExpiration(const QString &text)
+{
+    if (text.isEmpty() || text.compare(QStringLiteral("unlimited"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("Unlimited");
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return text;
+    }
+    // The largest instant a date can hold: ±8.64e15 ms around the epoch.
+    constexpr qint64 maxEpochSeconds = 8'640'000'000'000LL;
+    bool ok = false;
+    const qint64 seconds = text.toLongLong(&ok);
+    if (!ok || seconds > maxEpochSeconds)
+        return text;
+    const QDateTime local = QDateTime::fromSecsSinceEpoch(seconds, Qt::LocalTime);
+    if (!local.isValid())
+        return text;
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(local, QStringLiteral("MMM d, yyyy"));
 }

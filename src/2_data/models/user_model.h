@@ -62,3 +62,8 @@ OptString jsonText(const QJsonValue &value);
 // The text form of a JSON number: whole numbers as plain decimal digits ("auth": 0 is "0").
 QString jsonNumberText(double value);
 QJsonValue jsonOrNull(const OptString &value);
+
+// The text shown for an account's "exp_date": "Unlimited" for empty or "unlimited" (any case),
+// Unix seconds as a local "MMM d, yyyy" date in English, anything else (or a number too large
+// to be a date) unchanged.
+QString formatExpiration(const QString &text);

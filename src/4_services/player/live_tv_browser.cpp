@@ -280,7 +280,7 @@ void LiveTvBrowser::openPreview()
     const std::optional<QString> address = m_channel ? liveAddress(*m_channel) : std::nullopt;
     if (!address)
         return;
-    m_engine->open(*address);
+    m_engine->openLive(*address);
     setPreviewStatus(PreviewStatus::Opening);
     m_stallTimer.start(m_stallTimeoutMs);
 }

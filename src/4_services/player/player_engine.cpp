@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <clocale>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -115,6 +117,22 @@ HardwareDecoding hardwareDecoding()
     }();
     return choice;
 }
+
+// Per-file options of a live stream, for a quick first picture on a channel change:
+// - stream analysis ends after 0.2 s of stream instead of FFmpeg's ceiling of 5 s: a live
+//   stream comes in real time, so each tenth of a second analysed is a tenth waited for;
+// - the stream being replaced is cut off at once instead of being given 0.1 s to end by
+//   itself, which a live stream never does;
+// - software decoding on two threads instead of one per core: each thread past the first holds
+//   back one frame before the first comes out, and a live stream delivers frames in real time
+//   (two still decode about twice as fast as one, for HD channels).
+// Not fflags=+nobuffer: it drops the packets read during analysis, key frame included, and the
+// picture then waits for the next key frame.
+constexpr std::pair<const char *, const char *> liveOptions[] = {
+    {"demuxer-lavf-analyzeduration", "0.2"},
+    {"demuxer-termination-timeout", "0"},
+    {"vd-lavc-threads", "2"},
+};
 
 } // namespace
 
@@ -232,9 +250,20 @@ void PlayerEngine::command(std::initializer_list<QByteArray> args)
 
 void PlayerEngine::open(const QString &url)
 {
+    queueOpen(url, false);
+}
+
+void PlayerEngine::openLive(const QString &url)
+{
+    queueOpen(url, true);
+}
+
+void PlayerEngine::queueOpen(const QString &url, bool live)
+{
     if (!m_core)
         return;
     m_pendingUrl = url;
+    m_pendingLive = live;
     m_hasPending = true;
     m_awaitingOpen = false;
     setOpening(true);
@@ -246,7 +275,35 @@ void PlayerEngine::loadPending()
 {
     if (!m_hasPending)
         return;
-    command({"loadfile", m_pendingUrl.toUtf8(), "replace"});
+    const QByteArray url = m_pendingUrl.toUtf8();
+    if (m_pendingLive) {
+        // Per-file options: they end with this stream, so a later open() is not affected.
+        constexpr int count = int(std::size(liveOptions));
+        mpv_node values[count];
+        char *keys[count];
+        for (int i = 0; i < count; ++i) {
+            keys[i] = const_cast<char *>(liveOptions[i].first);
+            values[i].format = MPV_FORMAT_STRING;
+            values[i].u.string = const_cast<char *>(liveOptions[i].second);
+        }
+        mpv_node_list optionList{count, values, keys};
+        const char *argNames[] = {"name", "url", "flags", "options"};
+        mpv_node args[4];
+        args[0].format = args[1].format = args[2].format = MPV_FORMAT_STRING;
+        args[0].u.string = const_cast<char *>("loadfile");
+        args[1].u.string = const_cast<char *>(url.constData());
+        args[2].u.string = const_cast<char *>("replace");
+        args[3].format = MPV_FORMAT_NODE_MAP;
+        args[3].u.list = &optionList;
+        mpv_node_list argList{4, args, const_cast<char **>(argNames)};
+        mpv_node command;
+        command.format = MPV_FORMAT_NODE_MAP;
+        command.u.list = &argList;
+        // libmpv parses the command before this returns, so the nodes may live on the stack.
+        mpv_command_node_async(m_core->handle(), 0, &command);
+    } else {
+        command({"loadfile", url, "replace"});
+    }
     m_hasPending = false;
     m_pendingUrl.clear();
     m_awaitingOpen = true;

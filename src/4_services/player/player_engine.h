@@ -75,6 +75,10 @@ public:
     // Opens an address with hardware decoding "auto"; playback starts once it is open.
     // A new open replaces the current stream; the last one wins.
     Q_INVOKABLE void open(const QString &url);
+    // The same for a live channel (preview and channel changes): the stream is opened with
+    // settings for a quick first picture, which hold for this stream only. Files and video on
+    // demand go through open().
+    Q_INVOKABLE void openLive(const QString &url);
     Q_INVOKABLE void stop();
     Q_INVOKABLE void play();
     Q_INVOKABLE void pause();
@@ -114,7 +118,7 @@ Q_SIGNALS:
     void selectedSubtitleTrackChanged();
     void audioOutputChanged();
     void disposedChanged();
-    // Once per open(): true when the stream is open, false when it could not be opened.
+    // Once per open() or openLive(): true when the stream is open, false when it could not be opened.
     void opened(bool ok);
     // A new video frame is ready for the item that draws the engine.
     void videoFrameReady();
@@ -131,6 +135,7 @@ private:
     void handlePropertyChange(quint64 id, const mpv_event_property *property);
     void setProperty(const char *name, const QByteArray &value);
     void command(std::initializer_list<QByteArray> args);
+    void queueOpen(const QString &url, bool live);
     void loadPending();
     void setPlayState(bool fileLoaded, bool pause);
     void setOpening(bool opening);
@@ -144,6 +149,7 @@ private:
     QPointer<VideoItem> m_activeView;
 
     QString m_pendingUrl;
+    bool m_pendingLive{false};
     bool m_hasPending{false};
     bool m_renderReady{false};
     bool m_videoLost{false};

@@ -1,12 +1,7 @@
 #include "5_app/ui/helpers.h"
 
-#include <QDateTime>
-#include <QLocale>
-
 namespace {
 constexpr qreal tvBreakpoint = 950;
-// The largest instant a date can hold: ±8.64e15 ms around the epoch.
-constexpr qint64 maxEpochSeconds = 8'640'000'000'000LL;
 } // namespace
 
 bool isTv(qreal width)
@@ -54,22 +49,4 @@ int profileGridColumns(qreal width)
 QString detectDeviceType(qreal width, qreal height)
 {
     return qMin(width, height) >= 600 && width > height ? QStringLiteral("tv") : QStringLiteral("mobile");
-}
-
-QString formatExpiration(const QString &text)
-{
-    if (text.isEmpty() || text.compare(QStringLiteral("unlimited"), Qt::CaseInsensitive) == 0)
-        return QStringLiteral("Unlimited");
-    for (const QChar c : text) {
-        if (c < u'0' || c > u'9')
-            return text;
-    }
-    bool ok = false;
-    const qint64 seconds = text.toLongLong(&ok);
-    if (!ok || seconds > maxEpochSeconds)
-        return text;
-    const QDateTime local = QDateTime::fromSecsSinceEpoch(seconds, Qt::LocalTime);
-    if (!local.isValid())
-        return text;
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(local, QStringLiteral("MMM d, yyyy"));
 }

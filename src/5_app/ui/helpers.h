@@ -1,4 +1,6 @@
 #pragma once
+#include "2_data/models/user_model.h"
+
 #include <QMarginsF>
 #include <QObject>
 #include <QQmlEngine>
@@ -19,10 +21,7 @@ bool isCompact(qreal width, qreal height);
 // least 600, otherwise "mobile".
 QString detectDeviceType(qreal width, qreal height);
 
-// The text shown for an account's "exp_date": "Unlimited" for empty or "unlimited" (any case),
-// Unix seconds as a local "MMM d, yyyy" date, anything else (or a number too large to be a
-// date) unchanged.
-QString formatExpiration(const QString &text);
+// formatExpiration lives with the account model; Helpers passes it on to QML.
 
 // QML access to the helpers above: `Helpers.isTv(width)`, `Helpers.getGridColumns(width)`,
 // `Helpers.formatExpiration(text)`, ... Bindings that pass a width re-evaluate when that width

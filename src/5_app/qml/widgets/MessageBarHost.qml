@@ -15,7 +15,7 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: shown ? 24 : -height
-        width: Math.min(host.width - 32, 720)
+        width: Math.min(host.width - 32, MessageBars.preferredWidth > 0 ? MessageBars.preferredWidth : 720)
         height: column.implicitHeight + 28
         radius: 12
         color: MessageBars.color
@@ -27,12 +27,26 @@ Item {
         Behavior on opacity { NumberAnimation { duration: 180 } }
         Behavior on anchors.bottomMargin { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
 
+        Text {
+            id: icon
+            objectName: "messageBarIcon"
+            anchors.left: parent.left
+            anchors.leftMargin: 18
+            anchors.verticalCenter: parent.verticalCenter
+            visible: MessageBars.icon.length > 0
+            text: MessageBars.icon
+            color: AppTheme.text
+            font.family: AppTheme.iconFamily
+            font.pixelSize: 20
+        }
+
         Column {
             id: column
-            anchors.left: parent.left
+            anchors.left: icon.visible ? icon.right : parent.left
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            anchors.margins: 18
+            anchors.leftMargin: icon.visible ? 12 : 18
+            anchors.rightMargin: 18
             spacing: 4
 
             Label {

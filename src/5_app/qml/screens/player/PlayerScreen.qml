@@ -115,7 +115,7 @@ AppScreen {
         const name = channel.name
         _currentTitle = typeof name === "string" && name.length > 0 ? name : "Live TV"
         _zapPending = true
-        _player.open(address)
+        _player.openLive(address)
     }
 
     function _close() {
@@ -142,7 +142,10 @@ AppScreen {
             _adoptedEngine = true
         } else {
             _player = engineComponent.createObject(screen, { audioOutput: screen.audioOutput })
-            _player.open(url)
+            if (isLive)
+                _player.openLive(url)
+            else
+                _player.open(url)
         }
         const categoryId = channel.categoryId
         if (isLive && categoryId.length > 0)
