@@ -357,7 +357,7 @@ TestCase {
             { tag: "Movies", control: "moviesTile", top: "/movies" },
             { tag: "Series", control: "seriesTile", top: "/series" },
             { tag: "Favorites", control: "favoritesTile", top: "/favorites" },
-            { tag: "Catch Up", control: "catchUpTile", top: "widgets/PlaceholderScreen.qml", shows: "Catch Up" },
+            { tag: "Catch Up", control: "catchUpTile", top: "screens/live/CatchUpChannelsScreen.qml" },
             { tag: "Multi-View", control: "multiViewTile", top: "widgets/PlaceholderScreen.qml", shows: "Multi-View" },
             { tag: "Search", control: "searchButton", top: "/search" },
             { tag: "Account", control: "accountButton", top: "/account-profile" },

@@ -235,6 +235,12 @@ void registerCatalogueRoutes(Panel &panel, Catalogue &catalogue, const Options &
             delayIfSlow(*p, slowMs);
             if (auto bad = misbehaviour(*p, true))
                 return *bad;
+            // A panel whose channels record nothing: one without the flag, one with the flag
+            // but no days.
+            if (kind == Kind::live && p->hasFault(fault::noArchive))
+                return json(R"([{"num":1,"name":"Plain One","stream_type":"live","stream_id":1,"tv_archive":0},)"
+                            R"({"num":2,"name":"Flag Only","stream_type":"live","stream_id":2,"tv_archive":1,)"
+                            R"("tv_archive_duration":0}])");
             std::optional<std::string> categoryId;
             if (req.has_param("category_id"))
                 categoryId = req.get_param_value("category_id");

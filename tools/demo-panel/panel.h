@@ -53,6 +53,7 @@ inline constexpr const char *infoEmptyArray = "info-empty-array";  // details wi
 inline constexpr const char *detailsRefused = "details-refused";   // details as a refused login's object
 inline constexpr const char *slowReply = "slow-reply";             // answer only after --slow-ms (12 s)
 inline constexpr const char *emptyLiveCategories = "empty-live-categories"; // live categories as []
+inline constexpr const char *noArchive = "no-archive"; // live stream lists of two channels that keep no archive
 // Streams:
 inline constexpr const char *liveRefused = "live-refused"; // live streams answer 403, as for a channel not in the package
 inline constexpr const char *liveStalled = "live-stalled"; // live "ts" streams keep their connection and send nothing

@@ -51,10 +51,10 @@ AppScreen {
     function _checkForUpdates() {
     }
 
-    // Catch-up and multi-view are pushed as screens without a route name. Until they are
-    // built, the placeholder stands in for them, named after them.
+    // Catch-up and multi-view are pushed as screens without a route name. Until multi-view is
+    // built, the placeholder stands in for it, named after it.
     function _openCatchUp() {
-        Router.pushScreen("widgets/PlaceholderScreen.qml", { routeName: "Catch Up" })
+        Router.pushScreen("screens/live/CatchUpChannelsScreen.qml")
     }
     function _openMultiView() {
         Router.pushScreen("widgets/PlaceholderScreen.qml", { routeName: "Multi-View" })

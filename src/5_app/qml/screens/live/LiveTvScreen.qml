@@ -89,10 +89,8 @@ AppScreen {
         timelineReturn.request = request
     }
 
-    // Stand-in: the catch-up screen is not built yet; a placeholder is pushed in its place (it
-    // will take the selected channel).
     function _openCatchUp() {
-        Router.pushScreen("widgets/PlaceholderScreen.qml", { routeName: "Catch-up: " + screen.browser.channelName })
+        Router.pushScreen("screens/live/CatchUpScreen.qml", { channel: screen.browser.selectedChannel })
     }
 
     // Gives a list the focus on its current row (the first after a new list came in).
