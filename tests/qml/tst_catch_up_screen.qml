@@ -197,4 +197,34 @@ TestCase {
         verify(!part("catchUpFailure").visible)
         verify(!part("catchUpChannelList").visible)
     }
+
+    // The live browser's "View All Catch-up" opens the selected channel's programmes.
+    function test_liveTvOpensTheSelectedChannel() {
+        // The browser opens on the first category when the categories are there already.
+        tryCompare(AppRoot.liveCatyBloc, "status", LiveCatyBloc.LiveCatySuccess, 20000)
+        Router.pushNamed("/live-tv")
+        tryVerify(function() { return topIs("liveTvScreen") }, 10000)
+        const live = topScreen()
+        const browser = live.browser
+        browser.previewPlayer.audioOutput = "null"
+        tryVerify(function() { return browser.channels.count > 0 }, 20000)
+        let row = -1
+        for (let i = 0; i < browser.channels.count && row < 0; ++i) {
+            browser.selectChannel(i)
+            if (browser.channelHasArchive)
+                row = i
+        }
+        verify(row >= 0, "a channel with an archive in the first category")
+        const name = browser.channelName
+        const button = part("catchUpButton")
+        tryVerify(function() { return button.visible })
+        button.forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        tryVerify(function() { return topIs("catchUpScreen") }, 10000)
+        compare(part("catchUpChannelTitle").text, name)
+        compare(topScreen().guide.channel.itemId, browser.selectedChannel.itemId)
+        tryVerify(function() { return topScreen().guide.programmes.status !== CatchUpProgrammeModel.Loading }, 20000)
+        keyClick(Qt.Key_Escape)
+        tryVerify(function() { return topScreen() === live && topIs("liveTvScreen") }, 10000)
+    }
 }
