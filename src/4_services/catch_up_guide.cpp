@@ -51,8 +51,14 @@ void CatchUpGuide::load()
 QCoro::Task<> CatchUpGuide::fetch(int request, QString streamId)
 {
     QPointer<CatchUpGuide> self(this);
-    QCoro::Task<QList<EpgModel>> reply = IpTvApi::getFullEPGbyStreamId(streamId);
-    const QList<EpgModel> entries = co_await reply;
+    QList<EpgModel> entries;
+    try {
+        QCoro::Task<QList<EpgModel>> reply = IpTvApi::getFullEPGbyStreamId(streamId);
+        entries = co_await reply;
+    } catch (...) {
+        // The request yields an empty list on its own failures; anything else reads the same.
+        entries.clear();
+    }
     if (self && request == m_request)
         m_programmes.setEntries(entries, QDateTime::currentDateTime());
 }
