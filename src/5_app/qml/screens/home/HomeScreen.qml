@@ -57,7 +57,7 @@ AppScreen {
         Router.pushScreen("widgets/PlaceholderScreen.qml", { routeName: "Catch Up" })
     }
     function _openMultiView() {
-        Router.pushScreen("widgets/PlaceholderScreen.qml", { routeName: "Multi-View" })
+        Router.pushScreen("screens/live/MultiViewScreen.qml")
     }
 
     function _reloadData() {
