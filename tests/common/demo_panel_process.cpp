@@ -80,6 +80,11 @@ QStringList DemoPanelProcess::requests(bool clear)
     return QString::fromUtf8(body).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+int DemoPanelProcess::liveConnections(const QString &username)
+{
+    return control(QStringLiteral("/__control/live-connections?user=") + username).toInt();
+}
+
 void DemoPanelProcess::setSlowCategory(const QString &categoryId, int ms)
 {
     control(QStringLiteral("/__control/slow-category?set=%1&ms=%2").arg(categoryId).arg(ms));

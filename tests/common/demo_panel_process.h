@@ -25,6 +25,8 @@ public:
     // The requests the panel answered since the last clear, one "PATH action" line each
     // (credentials masked).
     QStringList requests(bool clear = false);
+    // How many live streams of the account the panel is serving now.
+    int liveConnections(const QString &username);
 
 private:
     QByteArray control(const QString &pathAndQuery);

@@ -10,7 +10,7 @@
 
 TestSupport::TestSupport(QObject *parent)
     // "blank" has an empty password: a form that trims a password of blanks logs in with it.
-    : QObject(parent), m_panel({"--account", "demo:demo", "--account", "ann:pw", "--account", "blank:"})
+    : QObject(parent), m_panel({"--account", "demo:demo:4", "--account", "ann:pw", "--account", "blank:", "--account", "two:two:2"})
 {
 }
 

@@ -19,6 +19,8 @@ public:
     Q_INVOKABLE QStringList panelRequests(bool clear = false) { return m_panel.requests(clear); }
     Q_INVOKABLE void setPanelFault(const QString &name, bool on = true) { m_panel.setFault(name, on); }
     Q_INVOKABLE void clearPanelFaults() { m_panel.clearFaults(); }
+    // The account's live streams the panel serves now ("demo" may have 4 at once, "two" 2).
+    Q_INVOKABLE int panelLiveConnections(const QString &user) { return m_panel.liveConnections(user); }
     // Empties every container, like a first start.
     Q_INVOKABLE void resetStore();
     // Writes one value into a container ("" for the default one) and waits for the disk.

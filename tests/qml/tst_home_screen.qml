@@ -358,7 +358,7 @@ TestCase {
             { tag: "Series", control: "seriesTile", top: "/series" },
             { tag: "Favorites", control: "favoritesTile", top: "/favorites" },
             { tag: "Catch Up", control: "catchUpTile", top: "screens/live/CatchUpChannelsScreen.qml" },
-            { tag: "Multi-View", control: "multiViewTile", top: "widgets/PlaceholderScreen.qml", shows: "Multi-View" },
+            { tag: "Multi-View", control: "multiViewTile", top: "screens/live/MultiViewScreen.qml" },
             { tag: "Search", control: "searchButton", top: "/search" },
             { tag: "Account", control: "accountButton", top: "/account-profile" },
             { tag: "Settings", control: "settingsButton", top: "/settings" },

@@ -1,5 +1,6 @@
 // The demo panel's process life: it never outlives the process that started it, and it
-// refuses a port that is taken instead of sharing it or moving elsewhere.
+// refuses a port that is taken instead of sharing it or moving elsewhere. Its accounts'
+// connection limits, which real panels enforce on live streams.
 #include "common/demo_panel_process.h"
 #include "common/test_env.h"
 
@@ -40,6 +41,21 @@ bool processAlive(qint64 pid)
     return close > 0 && text.mid(close + 2, 1) != "Z";
 }
 
+// Starts a live stream on its own connection and returns the HTTP status; the stream stays
+// open while the socket does.
+int startLive(QTcpSocket &socket, int port, const QByteArray &credentials, const QByteArray &streamId)
+{
+    socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
+    if (!socket.waitForConnected(5000))
+        return 0;
+    socket.write("GET /" + credentials + "/" + streamId + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    // The first stream waits for the panel to make its media.
+    while (!socket.canReadLine() && socket.waitForReadyRead(60000)) {
+    }
+    const QList<QByteArray> statusLine = socket.readLine().split(' ');
+    return statusLine.size() > 1 ? statusLine[1].toInt() : 0;
+}
+
 bool accepts(int port)
 {
     QTcpSocket socket;
@@ -57,6 +73,7 @@ private Q_SLOTS:
     void endsWhenItsParentIsKilled();
     void refusesATakenPort_data();
     void refusesATakenPort();
+    void limitsLiveStreamsPerAccount();
 
 private:
     std::unique_ptr<TestEnvironment> m_env;
@@ -141,6 +158,26 @@ void TestDemoPanel::refusesATakenPort()
     const QByteArray errors = second.readAllStandardError();
     QVERIFY2(errors.contains(message), errors.constData());
     QVERIFY2(errors.contains(QByteArray::number(port)), errors.constData());
+}
+
+void TestDemoPanel::limitsLiveStreamsPerAccount()
+{
+    DemoPanelProcess panel({"--account", "two:pw:2", "--account", "open:pw"});
+    QVERIFY(panel.isRunning());
+    QTcpSocket first, second, third, fourth;
+    QCOMPARE(startLive(first, panel.port(), "two/pw", "1"), 200);
+    QCOMPARE(startLive(second, panel.port(), "two/pw", "2"), 200);
+    QCOMPARE(panel.liveConnections(QStringLiteral("two")), 2);
+    QCOMPARE(startLive(third, panel.port(), "two/pw", "1"), 403);
+    // Counted per account; a limit not given on the command line is only reported.
+    QCOMPARE(startLive(fourth, panel.port(), "open/pw", "1"), 200);
+    fourth.abort();
+
+    // A stream that ends gives its connection back.
+    first.abort();
+    QTRY_COMPARE_WITH_TIMEOUT(panel.liveConnections(QStringLiteral("two")), 1, 15000);
+    QTcpSocket again;
+    QCOMPARE(startLive(again, panel.port(), "two/pw", "3"), 200);
 }
 
 int main(int argc, char **argv)

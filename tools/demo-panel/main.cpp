@@ -1,12 +1,14 @@
 // demo-panel: a local Xtream Codes panel for the player's demo and tests.
 //
-//   demo-panel [--port N] [--host ADDR] [--account USER:PASS]... [--accounts FILE]
+//   demo-panel [--port N] [--host ADDR] [--account USER:PASS[:MAX]]... [--accounts FILE]
 //              [--fault NAME]... [--server-name NAME] [--seed N]
 //              [--live N] [--movies N] [--series N] [--slow-ms N] [--media-cache DIR]
 //              [--parent PID]
 //
 // Without accounts it serves one demo account, demo / demo. FILE is a JSON array of
-// {"username": ..., "password": ..., "status": ..., "exp_date": ...} objects.
+// {"username": ..., "password": ..., "status": ..., "exp_date": ..., "max_connections": ...} objects.
+// A MAX or "max_connections" given here is enforced: a live stream beyond that many of the
+// account's live streams being served is refused with 403 (others report their limit only).
 // With --parent the panel ends when that process (its parent) ends, however it ends.
 // Exit status: 0 when stopped by a signal, 1 when it cannot listen, 3 when another demo panel
 // already listens on the port asked for, 2 for a bad command line.
@@ -70,7 +72,10 @@ std::vector<demo::Account> readAccounts(const std::string &path)
             else if (key == "password") account.password = value;
             else if (key == "status") account.status = value;
             else if (key == "exp_date") account.expDate = std::stoll(value);
-            else if (key == "max_connections") account.maxConnections = std::stoi(value);
+            else if (key == "max_connections") {
+                account.maxConnections = std::stoi(value);
+                account.enforceConnections = true;
+            }
         }
         if (!account.username.empty())
             accounts.push_back(account);
@@ -80,7 +85,7 @@ std::vector<demo::Account> readAccounts(const std::string &path)
 
 void usage()
 {
-    std::fprintf(stderr, "usage: demo-panel [--port N] [--host ADDR] [--account USER:PASS]... [--accounts FILE]\n"
+    std::fprintf(stderr, "usage: demo-panel [--port N] [--host ADDR] [--account USER:PASS[:MAX]]... [--accounts FILE]\n"
                          "                  [--fault NAME]... [--server-name NAME] [--seed N]\n"
                          "                  [--live N] [--movies N] [--series N] [--slow-ms N]\n"
                          "                  [--media-cache DIR] [--parent PID]\n");
@@ -109,6 +114,13 @@ int main(int argc, char **argv)
             demo::Account account;
             account.username = value.substr(0, colon);
             account.password = value.substr(colon + 1);
+            // USER:PASS:MAX also limits the account's live streams at once.
+            const auto limit = account.password.find(':');
+            if (limit != std::string::npos) {
+                account.maxConnections = std::stoi(account.password.substr(limit + 1));
+                account.enforceConnections = true;
+                account.password.resize(limit);
+            }
             options.accounts.push_back(account);
         } else if (arg == "--accounts") {
             for (const auto &account : readAccounts(next()))

@@ -234,8 +234,9 @@ private:
     int m_pmtPid{-1};
 };
 
+// `connection` counts against the account's limit for as long as the stream is served.
 void serveLiveLoop(Panel &panel, MediaLibrary &media, std::shared_ptr<LiveBroadcast> &broadcast,
-                   std::mutex &broadcastMutex, httplib::Response &res)
+                   std::mutex &broadcastMutex, httplib::Response &res, std::shared_ptr<void> connection)
 {
     std::shared_ptr<LiveBroadcast> feed;
     {
@@ -278,7 +279,7 @@ void serveLiveLoop(Panel &panel, MediaLibrary &media, std::shared_ptr<LiveBroadc
             // False once the client has gone.
             return data.empty() || sink.write(data.data(), data.size());
         },
-        [feed, viewer](bool) { feed->leave(viewer); });
+        [feed, viewer, connection](bool) { feed->leave(viewer); });
 }
 
 // A live HLS window of three segments that moves with the clock; sequence numbers run on
@@ -391,7 +392,14 @@ void registerMediaRoutes(Panel &panel, const std::string &cacheDirectory)
             return;
         }
         if (extension != "m3u8") {
-            serveLiveLoop(panel, *media, live->broadcast, live->mutex, res);
+            // Only the endless stream holds a connection; playlist requests come and go.
+            std::shared_ptr<void> connection = panel.openLiveConnection(*panel.findAccount(username));
+            if (!connection) {
+                res.status = 403;
+                res.set_content("Maximum connections reached", "text/plain");
+                return;
+            }
+            serveLiveLoop(panel, *media, live->broadcast, live->mutex, res, std::move(connection));
             return;
         }
         const MediaLibrary::Playlist loop = media->liveSegments();

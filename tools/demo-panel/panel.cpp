@@ -91,6 +91,28 @@ const Account *Panel::findAccount(const std::string &username) const
     return nullptr;
 }
 
+std::shared_ptr<void> Panel::openLiveConnection(const Account &account)
+{
+    std::lock_guard lock(m_connectionsMutex);
+    int &count = m_liveConnections[account.username];
+    if (account.enforceConnections && count >= account.maxConnections)
+        return nullptr;
+    ++count;
+    // Not null, so the caller can tell a token from a refusal; the count drops when it goes.
+    return std::shared_ptr<void>(new int(0), [this, username = account.username](void *token) {
+        delete static_cast<int *>(token);
+        std::lock_guard lock(m_connectionsMutex);
+        --m_liveConnections[username];
+    });
+}
+
+int Panel::liveConnections(const std::string &username)
+{
+    std::lock_guard lock(m_connectionsMutex);
+    const auto found = m_liveConnections.find(username);
+    return found == m_liveConnections.end() ? 0 : found->second;
+}
+
 void Panel::registerRoutes()
 {
     auto send = [](httplib::Response &res, const Reply &reply) {
@@ -124,6 +146,10 @@ void Panel::registerRoutes()
         std::lock_guard lock(m_faultsMutex);
         m_slowCategories[req.get_param_value("set")] = req.has_param("ms") ? std::stoi(req.get_param_value("ms")) : 1000;
         res.set_content("ok", "text/plain");
+    });
+    // How many live streams of an account are being served now.
+    m_server.Get("/__control/live-connections", [this](const httplib::Request &req, httplib::Response &res) {
+        res.set_content(std::to_string(liveConnections(req.get_param_value("user"))), "text/plain");
     });
     m_server.Get("/__control/requests", [this](const httplib::Request &req, httplib::Response &res) {
         std::lock_guard lock(m_requestLogMutex);

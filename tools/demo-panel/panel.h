@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -17,6 +18,9 @@ struct Account
     std::string status{"Active"};
     long long expDate{1893456000}; // 2030-01-01; 0: no end
     int maxConnections{1};
+    // Only a limit given on the command line or in the accounts file is enforced: at most
+    // maxConnections live streams of the account are served at once, as real panels do.
+    bool enforceConnections{false};
     bool trial{false};
 };
 
@@ -105,6 +109,11 @@ public:
     httplib::Server &server() { return m_server; }
     const Account *findAccount(const std::string &username) const;
 
+    // A live stream of the account starts: a token that holds its connection until released,
+    // or none when the account's enforced limit is reached.
+    std::shared_ptr<void> openLiveConnection(const Account &account);
+    int liveConnections(const std::string &username);
+
 private:
     void registerRoutes();
     // After a failed bind: explains why on standard error and picks the exit status.
@@ -122,6 +131,9 @@ private:
     // What was asked, for tests: "PATH action" per request, never the credentials.
     std::vector<std::string> m_requestLog;
     std::mutex m_requestLogMutex;
+    // Live streams being served, per user name.
+    std::map<std::string, int> m_liveConnections;
+    std::mutex m_connectionsMutex;
 };
 
 std::string jsonEscape(const std::string &text);

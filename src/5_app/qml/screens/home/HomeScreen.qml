@@ -57,7 +57,7 @@ AppScreen {
         Router.pushScreen("screens/live/CatchUpChannelsScreen.qml")
     }
     function _openMultiView() {
-        Router.pushScreen("widgets/PlaceholderScreen.qml", { routeName: "Multi-View" })
+        Router.pushScreen("screens/live/MultiViewScreen.qml")
     }
 
     function _reloadData() {
