@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -25,6 +26,10 @@ public:
     // The requests the panel answered since the last clear, one "PATH action" line each
     // (credentials masked).
     QStringList requests(bool clear = false);
+
+    // The panel's count of guide requests: "in-flight", "max", "total", "repeated". `query` may
+    // set "delay=MS" or "reset=1" first.
+    QHash<QString, int> guideMeter(const QString &query = {});
 
 private:
     QByteArray control(const QString &pathAndQuery);
