@@ -383,6 +383,9 @@ AppScreen {
                         Column {
                             anchors.fill: parent
                             anchors.margins: 8
+                            // A programme that began left of the view keeps its texts in view.
+                            anchors.leftMargin: Math.min(Math.max(8, grid.contentX - block.x + 8),
+                                                         Math.max(8, block.width - 60))
                             spacing: 2
                             Label {
                                 width: parent.width
@@ -415,6 +418,20 @@ AppScreen {
                     width: parent.width
                     height: 1
                     color: AppTheme.alpha(AppTheme.veil, 0.08)
+                }
+
+                // The arrows reached a lane without a block (no guide, or not in yet).
+                Rectangle {
+                    objectName: "laneFocus"
+                    visible: grid.activeFocus && screen.guide.focusLane === lane.index && screen.guide.focusProgramme < 0
+                    x: Math.max(grid.contentX, 0) + 1
+                    y: 1
+                    width: grid.width - 2
+                    height: lane.height - 2
+                    radius: 6
+                    color: "transparent"
+                    border.width: 2
+                    border.color: AppTheme.focus
                 }
             }
         }
