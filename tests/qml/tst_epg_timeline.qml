@@ -181,4 +181,43 @@ TestCase {
         verify(guide.channels.count > 0)
         verify(grid.count > 0)
     }
+
+    function test_restartFromTheArchive() {
+        const screen = openGuide()
+        const guide = screen.guide
+        const grid = part("programmeGrid")
+        // The first channel with an archive and a guide.
+        let row = -1
+        for (let i = 0; i < guide.channels.count && row < 0; ++i) {
+            if (!guide.channels.data(guide.channels.index(i, 0), EpgChannelModel.ArchiveRole))
+                continue
+            grid.positionViewAtIndex(i, ListView.Beginning)
+            tryVerify(function() { return guide.programmesAt(i) !== null && guide.programmesAt(i).loaded }, 20000)
+            if (guide.programmesAt(i).count > 0)
+                row = i
+        }
+        verify(row >= 0, "a channel keeps an archive and has a guide")
+        guide.setFocus(row, -1)
+        guide.settleFocus()
+        verify(guide.focusProgramme >= 0)
+        grid.forceActiveFocus()
+        verify(block(row, guide.focusProgramme).running)
+
+        // The running programme offers Restart, played from the archive, seekable.
+        keyClick(Qt.Key_Return)
+        const details = findChild(screen, "programmeDetails")
+        tryCompare(details, "opened", true)
+        const restart = findChild(details.contentItem, "detailCatchUp")
+        verify(restart.visible)
+        compare(restart.text, "Restart")
+        const title = guide.detailTitle
+        mouseClick(restart)
+        tryVerify(function() { return topScreen().objectName === "playerScreen" && !stack().busy }, 20000)
+        topScreen().audioOutput = "null"
+        verify(!topScreen().isLive)
+        compare(topScreen().title, title + " (Catch-up)")
+        verify(topScreen().url.indexOf("/timeshift/") > 0)
+        keyClick(Qt.Key_Escape)
+        tryVerify(function() { return topScreen().objectName === "liveTvScreen" && topScreen().shown }, 10000)
+    }
 }
