@@ -199,7 +199,8 @@ int main(int argc, char **argv)
     engine.addImportPath(QStringLiteral(TESSEL_QML_IMPORT_DIR));
     NetworkImageFactory::install(&engine);
     QQmlComponent component(&engine);
-    component.setData("import QtQuick\nimport QtQuick.Controls\nWindow { width: 1280; height: 720; visible: true\n"
+    // Importing Tessel loads the module that holds the screen's file.
+    component.setData("import QtQuick\nimport QtQuick.Controls\nimport Tessel\nWindow { width: 1280; height: 720; visible: true\n"
                       "  function open(model) { stack.push(\"qrc:/Tessel/screens/live/EpgTimelineScreen.qml\",\n"
                       "      { channels: model, initialStreamId: \"\" }, StackView.Immediate) }\n"
                       "  function close() { stack.clear(StackView.Immediate) }\n"
@@ -217,6 +218,10 @@ int main(int argc, char **argv)
 
     const Figures baseline = run(*window, *root, panel, channels.mid(0, 50));
     const Figures big = run(*window, *root, panel, channels.mid(0, 5000));
+    if (baseline.rows == 0 || big.rows == 0 || big.steps == 0) {
+        std::fprintf(stderr, "bench_guide: the guide did not show; no figures\n");
+        return 1;
+    }
 
     const auto row = [](const char *name, const Figures &f) {
         std::printf("%-9s rows %5d  first frame %7.1f ms  steps %5d  longest step-to-frame %6.1f ms  "

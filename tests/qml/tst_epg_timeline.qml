@@ -85,7 +85,10 @@ TestCase {
             compare(grid.contentY, 140)
             channels.contentY = 0
         }
-        grid.contentX = guide.nowScrollX(grid.width)
+        // Jump to Now brings the time area back (animated), the header with it.
+        mouseClick(part("jumpToNowButton"))
+        tryVerify(function() { return Math.abs(grid.contentX - guide.nowScrollX(grid.width)) < 1 }, 5000)
+        compare(part("hourRow").x, -grid.contentX)
 
         // The focus lands on a block of the initial lane once its guide arrives: the one
         // running now.
