@@ -22,6 +22,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -54,6 +55,9 @@ bool spinUntil(Done done, int timeoutMs = giveUpMs)
         if (waited.elapsed() > timeoutMs)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // Outside exec() nothing deletes what views let go of (deleteLater), as the running
+        // application does.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
 }
@@ -100,7 +104,7 @@ struct Figures
     double scrolledMb{0};
 };
 
-Figures run(QQuickWindow &window, QObject &root, DemoPanelProcess &panel, const QList<ChannelLive> &channels)
+Figures run(QQuickWindow &, QObject &root, DemoPanelProcess &panel, const QList<ChannelLive> &channels)
 {
     Figures figures;
     CatalogueListModel model;
@@ -108,8 +112,10 @@ Figures run(QQuickWindow &window, QObject &root, DemoPanelProcess &panel, const 
     panel.guideMeter(QStringLiteral("reset=1"));
 
     const qint64 pushedNs = g_clock.nsecsElapsed();
-    QMetaObject::invokeMethod(&root, "open", Q_ARG(QVariant, QVariant::fromValue(&model)));
-    auto *screen = window.findChild<QQuickItem *>(QStringLiteral("epgTimelineScreen"));
+    QVariant pushed;
+    QMetaObject::invokeMethod(&root, "open", Q_RETURN_ARG(QVariant, pushed),
+                              Q_ARG(QVariant, QVariant::fromValue(&model)));
+    QPointer<QQuickItem> screen = pushed.value<QQuickItem *>();
     auto *grid = screen ? screen->findChild<QQuickItem *>(QStringLiteral("programmeGrid")) : nullptr;
     auto *column = screen ? screen->findChild<QQuickItem *>(QStringLiteral("channelColumn")) : nullptr;
     auto *guide = screen ? screen->property("guide").value<EpgTimeline *>() : nullptr;
@@ -129,6 +135,9 @@ Figures run(QQuickWindow &window, QObject &root, DemoPanelProcess &panel, const 
 
     qint64 longest = 0;
     const auto step = [&](const char *property, double value) {
+        // A step that moves nothing draws no frame.
+        if (qFuzzyCompare(grid->property(property).toDouble() + 1, value + 1))
+            return;
         const qint64 sentNs = g_clock.nsecsElapsed();
         grid->setProperty(property, value);
         longest = std::max(longest, nextSwapAfter(sentNs) - sentNs);
@@ -149,7 +158,8 @@ Figures run(QQuickWindow &window, QObject &root, DemoPanelProcess &panel, const 
     figures.panelMaxInFlight = meter.value(QStringLiteral("max"));
     figures.requests = meter.value(QStringLiteral("total"));
     QMetaObject::invokeMethod(&root, "close");
-    spinUntil([&] { return !window.findChild<QQuickItem *>(QStringLiteral("epgTimelineScreen")); }, 5000);
+    // Gone before the next run, so its lanes ask for nothing more.
+    spinUntil([&] { return screen.isNull(); }, 10000);
     return figures;
 }
 
@@ -201,7 +211,7 @@ int main(int argc, char **argv)
     QQmlComponent component(&engine);
     // Importing Tessel loads the module that holds the screen's file.
     component.setData("import QtQuick\nimport QtQuick.Controls\nimport Tessel\nWindow { width: 1280; height: 720; visible: true\n"
-                      "  function open(model) { stack.push(\"qrc:/Tessel/screens/live/EpgTimelineScreen.qml\",\n"
+                      "  function open(model) { return stack.push(\"qrc:/Tessel/screens/live/EpgTimelineScreen.qml\",\n"
                       "      { channels: model, initialStreamId: \"\" }, StackView.Immediate) }\n"
                       "  function close() { stack.clear(StackView.Immediate) }\n"
                       "  StackView { id: stack; anchors.fill: parent } }\n",
@@ -216,6 +226,8 @@ int main(int argc, char **argv)
                      [] { g_lastSwapNs.store(g_clock.nsecsElapsed()); }, Qt::DirectConnection);
     spinUntil([] { return g_lastSwapNs.load() > 0; });
 
+    // A first run compiles the screen's QML, which the measured runs then find ready.
+    run(*window, *root, panel, channels.mid(0, 50));
     const Figures baseline = run(*window, *root, panel, channels.mid(0, 50));
     const Figures big = run(*window, *root, panel, channels.mid(0, 5000));
     if (baseline.rows == 0 || big.rows == 0 || big.steps == 0) {
