@@ -163,6 +163,17 @@ int Router::pushScreen(const QString &qmlFile, const QVariantMap &properties)
     return request;
 }
 
+int Router::replaceScreen(const QString &qmlFile, const QVariantMap &properties)
+{
+    const QList<Entry> closed = takeTop(m_stack.isEmpty() ? 0 : 1);
+    const int request = ++m_lastRequest;
+    m_stack.append({request, qmlFile, QVariant(), false});
+    Q_EMIT navigate(Operation::Replace, QStringLiteral("qrc:/Tessel/") + qmlFile, QString(), properties, request);
+    Q_EMIT stackChanged();
+    deliver(closed);
+    return request;
+}
+
 void Router::back()
 {
     // The first screen stays; a screen already on its way out is not closed twice.
@@ -230,6 +241,13 @@ QCoro::Task<> Router::openBuiltInPlayer(int playRequest, QString title, QString 
 {
     properties.insert(QStringLiteral("url"), address);
     properties.insert(QStringLiteral("title"), title);
-    const QVariant result = co_await pushScreenForResult(playerScreenFile(), properties);
-    ExternalPlayerService::instance()->builtInClosed(playRequest, result);
+    const int replaces = properties.take(QStringLiteral("replacesRequest")).toInt();
+    // Only the screen on top may hand its place over; otherwise the player goes on top.
+    const bool replace = replaces > 0 && !m_stack.isEmpty() && m_stack.last().request == replaces
+                         && !m_stack.last().closing;
+    const int request = replace ? replaceScreen(playerScreenFile(), properties)
+                                : pushScreen(playerScreenFile(), properties);
+    QCoro::Task<QVariant> waiting = result(request);
+    const QVariant closedWith = co_await waiting;
+    ExternalPlayerService::instance()->builtInClosed(playRequest, closedWith);
 }

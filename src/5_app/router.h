@@ -55,6 +55,8 @@ public:
     // Screens that have no name (player, multi-view, guide, catch-up, speed test), by their file
     // inside the module, with their initial properties.
     Q_INVOKABLE int pushScreen(const QString &qmlFile, const QVariantMap &properties = {});
+    // The same in place of the screen on top (which closes as by Back).
+    Q_INVOKABLE int replaceScreen(const QString &qmlFile, const QVariantMap &properties = {});
     Q_INVOKABLE void back();
     // Goes back to the nearest screen of this name already on the stack (the screens above it
     // close, as by Back), or pushes it when there is none: screens that lead to each other
@@ -72,7 +74,9 @@ public:
     QCoro::Task<QVariant> result(int request);
     QCoro::Task<QVariant> pushScreenForResult(const QString &qmlFile, const QVariantMap &properties = {});
 
-    // The built-in player's file, pushed for every stream the player service sends here.
+    // The built-in player's file, pushed for every stream the player service sends here; with
+    // the player property "replacesRequest" naming the screen on top, it takes that screen's
+    // place instead (the guide hands over to the player this way).
     static QString playerScreenFile() { return QStringLiteral("screens/player/PlayerScreen.qml"); }
 
 Q_SIGNALS:

@@ -89,3 +89,15 @@ void DemoPanelProcess::setSlowCategory(const QString &categoryId, int ms)
 {
     control(QStringLiteral("/__control/slow-category?set=%1&ms=%2").arg(categoryId).arg(ms));
 }
+
+QHash<QString, int> DemoPanelProcess::guideMeter(const QString &query)
+{
+    QHash<QString, int> figures;
+    const QByteArray body = control(QStringLiteral("/__control/guides") + (query.isEmpty() ? QString() : QLatin1Char('?') + query));
+    for (const QByteArray &line : body.split('\n')) {
+        const qsizetype blank = line.lastIndexOf(' ');
+        if (blank > 0)
+            figures.insert(QString::fromLatin1(line.left(blank)), line.mid(blank + 1).toInt());
+    }
+    return figures;
+}

@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -27,6 +28,10 @@ public:
     QStringList requests(bool clear = false);
     // How many live streams of the account the panel is serving now.
     int liveConnections(const QString &username);
+
+    // The panel's count of guide requests: "in-flight", "max", "total", "repeated". `query` may
+    // set "delay=MS" or "reset=1" first.
+    QHash<QString, int> guideMeter(const QString &query = {});
 
 private:
     QByteArray control(const QString &pathAndQuery);

@@ -359,9 +359,9 @@ TestCase {
         compare(opens.count, 1)
 
         part("appBar").timelineRequested()
-        // The guide's stand-in, pushed through the router.
-        tryVerify(function() { return topScreen().routeName === "EPG Timeline" && !stack().busy }, 20000)
-        compare(Router.stack[Router.depth - 1], "widgets/PlaceholderScreen.qml")
+        // The guide, pushed through the router.
+        tryVerify(function() { return topScreen().objectName === "epgTimelineScreen" && !stack().busy }, 20000)
+        compare(Router.stack[Router.depth - 1], "screens/live/EpgTimelineScreen.qml")
         compare(browser.previewStatus, LiveTvBrowser.Idle)
         verify(browser.timelineChannels.count > 0)
         verify(!browser.timelineBusy)

@@ -9,6 +9,11 @@
 #include <cctype>
 #include <vector>
 #include <thread>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
 
 namespace demo {
 
@@ -203,6 +208,36 @@ std::string posterSvg(const std::string &title, std::uint32_t style)
         + text + "</svg>";
 }
 
+// What the guide requests look like from here, for tests of a client that bounds them: how
+// many are answered at once (and the most ever), how many in all, and how many asked for a
+// stream whose guide was asked for before. `/__control/guides?delay=MS` holds each reply that
+// long, so requests overlap; `?reset` starts counting afresh.
+struct GuideMeter
+{
+    std::mutex mutex;
+    int inFlight{0};
+    int maxInFlight{0};
+    int total{0};
+    int repeated{0};
+    int delayMs{0};
+    std::set<std::string> asked;
+
+    int start(const std::string &streamId)
+    {
+        std::lock_guard lock(mutex);
+        ++total;
+        maxInFlight = std::max(maxInFlight, ++inFlight);
+        if (!asked.insert(streamId).second)
+            ++repeated;
+        return delayMs;
+    }
+    void end()
+    {
+        std::lock_guard lock(mutex);
+        --inFlight;
+    }
+};
+
 // How long a hanging logo keeps its handler thread: well past any client's limit.
 constexpr std::chrono::seconds logoStall{60};
 
@@ -270,7 +305,31 @@ void registerCatalogueRoutes(Panel &panel, Catalogue &catalogue, const Options &
         return json(body.value_or("[]"));
     });
 
-    panel.addAction("get_short_epg", [p, c, slowMs](const httplib::Request &req, const Account &) -> Reply {
+    auto meter = std::make_shared<GuideMeter>();
+    panel.server().Get("/__control/guides", [meter](const httplib::Request &req, httplib::Response &res) {
+        std::lock_guard lock(meter->mutex);
+        if (req.has_param("reset")) {
+            meter->maxInFlight = meter->inFlight;
+            meter->total = 0;
+            meter->repeated = 0;
+            meter->asked.clear();
+        }
+        if (req.has_param("delay"))
+            meter->delayMs = std::max(0, std::atoi(req.get_param_value("delay").c_str()));
+        res.set_content("in-flight " + std::to_string(meter->inFlight) + "\nmax " + std::to_string(meter->maxInFlight)
+                            + "\ntotal " + std::to_string(meter->total) + "\nrepeated "
+                            + std::to_string(meter->repeated) + "\n",
+                        "text/plain");
+    });
+    panel.addAction("get_short_epg", [p, c, slowMs, meter](const httplib::Request &req, const Account &) -> Reply {
+        const int delayMs = meter->start(req.get_param_value("stream_id"));
+        struct End
+        {
+            GuideMeter &meter;
+            ~End() { meter.end(); }
+        } end{*meter};
+        if (delayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
         delayIfSlow(*p, slowMs);
         if (auto bad = misbehaviour(*p, true))
             return *bad;

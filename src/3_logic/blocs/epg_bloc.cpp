@@ -1,5 +1,7 @@
 #include "3_logic/blocs/epg_bloc.h"
 
+#include <QPointer>
+
 EpgBloc::EpgBloc(IpTvApi &api, QObject *parent)
     : StateHolderOf(EpgState{}, parent), m_api(api), m_lanes(new EpgLaneModel(this))
 {
@@ -8,12 +10,60 @@ EpgBloc::EpgBloc(IpTvApi &api, QObject *parent)
 void EpgBloc::add(LoadEpgForChannel event)
 {
     const EpgState &current = std::get<EpgState>(state());
-    if (current.epgMap.contains(event.streamId) || current.loading.value(event.streamId))
+    if (m_sent.contains(event.streamId) || current.epgMap.contains(event.streamId)
+        || current.loading.value(event.streamId))
         return;
-    run(event.streamId);
+    if (const qsizetype queued = m_queue.indexOf(event.streamId); queued >= 0) {
+        // Back in view: it goes next.
+        m_queue.removeAt(queued);
+        m_parked.remove(event.streamId);
+        m_queue.append(event.streamId);
+    } else {
+        m_queue.append(event.streamId);
+        // The lane exists (and shows it waits) from the first request on.
+        m_lanes->markLoading(event.streamId);
+    }
+    sendQueued();
+}
+
+void EpgBloc::laneLeft(const QString &streamId)
+{
+    if (m_queue.contains(streamId))
+        m_parked.insert(streamId);
+}
+
+void EpgBloc::sendQueued()
+{
+    QPointer<EpgBloc> self(this);
+    while (self && m_inFlight < maxInFlight) {
+        qsizetype next = m_queue.size() - 1;
+        while (next >= 0 && m_parked.contains(m_queue.at(next)))
+            --next;
+        if (next < 0)
+            return;
+        const QString streamId = m_queue.takeAt(next);
+        // Even a fetch that raises is not repeated.
+        m_sent.insert(streamId);
+        ++m_inFlight;
+        Q_EMIT inFlightChanged();
+        // Its first states go out before it returns, and their listeners may close the screen.
+        run(streamId);
+    }
 }
 
 QCoro::Task<> EpgBloc::run(QString streamId)
+{
+    QPointer<EpgBloc> self(this);
+    QCoro::Task<> fetch = fetchGuide(streamId);
+    co_await fetch;
+    if (!self)
+        co_return;
+    --m_inFlight;
+    Q_EMIT inFlightChanged();
+    sendQueued();
+}
+
+QCoro::Task<> EpgBloc::fetchGuide(QString streamId)
 {
     QPointer<EpgBloc> self(this);
     {
@@ -22,11 +72,9 @@ QCoro::Task<> EpgBloc::run(QString streamId)
         loading.insert(streamId, true);
         emitState(current.copyWith(std::move(loading)));
     }
-    // Lanes after the state: a lane's listeners may ask for guides in turn (a view creating
-    // delegates), and must find this one under way. A subscriber may have closed the screen.
+    // A subscriber may have closed the screen.
     if (!self)
         co_return;
-    m_lanes->markLoading(streamId);
     try {
         const QList<EpgModel> guide = co_await m_api.getEPGbyStreamId(streamId);
         if (!self)

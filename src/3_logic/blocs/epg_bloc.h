@@ -4,6 +4,8 @@
 #include "2_data/api/ip_tv_api.h"
 
 #include <QHash>
+#include <QSet>
+#include <QStringList>
 #include <QQmlEngine>
 
 struct LoadEpgForChannel { QString streamId; };
@@ -22,6 +24,10 @@ struct EpgState
 
 // The short guides of the channels a guide screen shows, each fetched at most once while the
 // screen lives. One per screen, unlike the shared holders.
+// Requests queue and at most maxInFlight are sent at once, so a fast scroll through thousands
+// of lanes cannot flood the panel. The lane asked for last goes first (it is the one in view);
+// a queued lane that left the view (laneLeft) waits until it is asked for again. A request
+// once sent is never sent again.
 // QML draws from `lanes`, which announces each channel's change on that channel's row alone;
 // a binding on stateEmitted would redraw every lane whenever any guide arrives.
 class EpgBloc : public TESSEL_STATE_HOLDER(StateHolderBase, StateHolder<EpgState>)
@@ -31,7 +37,10 @@ class EpgBloc : public TESSEL_STATE_HOLDER(StateHolderBase, StateHolder<EpgState
     QML_UNCREATABLE("Screens make theirs with AppRoot.createEpgBloc")
     Q_PROPERTY(Status status READ status NOTIFY stateEmitted)
     Q_PROPERTY(EpgLaneModel *lanes READ lanes CONSTANT)
+    Q_PROPERTY(int inFlight READ inFlight NOTIFY inFlightChanged)
 public:
+    static constexpr int maxInFlight = 6;
+
     // One state: its maps tell what is loading and what has arrived, per channel.
     enum class Status { EpgState };
     Q_ENUM(Status)
@@ -41,6 +50,11 @@ public:
 
     void add(LoadEpgForChannel event);
     Q_INVOKABLE void loadEpgForChannel(const QString &streamId) { add(LoadEpgForChannel{streamId}); }
+    // The lane left the view: its request, if still queued, waits until the lane is asked for
+    // again. A request already sent runs on.
+    Q_INVOKABLE void laneLeft(const QString &streamId);
+
+    int inFlight() const { return m_inFlight; }
 
     EpgLaneModel *lanes() const { return m_lanes; }
 
@@ -49,8 +63,18 @@ public:
     bool hasGuide(const QString &streamId) const;
     bool isLoading(const QString &streamId) const;
 
+Q_SIGNALS:
+    void inFlightChanged();
+
 private:
+    void sendQueued();
     QCoro::Task<> run(QString streamId);
+    QCoro::Task<> fetchGuide(QString streamId);
     IpTvApi &m_api;
     EpgLaneModel *m_lanes;
+    // Queued requests, oldest first; ids in m_parked are out of view and not sent.
+    QStringList m_queue;
+    QSet<QString> m_parked;
+    QSet<QString> m_sent;
+    int m_inFlight{0};
 };

@@ -81,11 +81,13 @@ AppScreen {
         _withAccess(screen.browser.selectedChannelAccess(), function() { screen.browser.playFullScreen() })
     }
 
-    // Stand-in: the EPG timeline screen is not built yet, so a placeholder is pushed in its
-    // place (it will take the browser's timelineChannels and initialStreamId). When its route
-    // ends the preview opens the selected channel again.
+    // The guide takes the channels gathered for it. When its route ends (back, or replaced by
+    // the player) the preview opens the selected channel again.
     function _openTimeline(initialStreamId: string) {
-        const request = Router.pushScreen("widgets/PlaceholderScreen.qml", { routeName: "EPG Timeline" })
+        const request = Router.pushScreen("screens/live/EpgTimelineScreen.qml", {
+            channels: screen.browser.timelineChannels,
+            initialStreamId: initialStreamId
+        })
         timelineReturn.request = request
     }
 
@@ -118,6 +120,19 @@ AppScreen {
             if (request !== timelineReturn.request)
                 return
             timelineReturn.request = 0
+            // The guide may have handed over to the full-screen player: the preview waits
+            // until this screen is back on top, so two streams never play at once.
+            if (screen.shown)
+                screen.browser.reopenPreview()
+            else
+                timelineReturn.reopenWhenShown = true
+        }
+        property bool reopenWhenShown: false
+    }
+
+    onShownChanged: {
+        if (screen.shown && timelineReturn.reopenWhenShown) {
+            timelineReturn.reopenWhenShown = false
             screen.browser.reopenPreview()
         }
     }

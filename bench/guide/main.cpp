@@ -1,0 +1,256 @@
+// bench_guide: the guide grid ("TV Guide") with 5,000 channels from the demo panel, each with
+// a guide, under the real scene graph:
+// - from pushing the screen to its first complete frame (channel rows, hour labels and lanes);
+// - scrolling vertically through every row and horizontally across the 24 hours, one step per
+//   frame: the longest time from a step to the frame that shows it;
+// - the most guide requests in flight meanwhile (the bloc's count and the panel's);
+// - resident memory after the scrolling against right after the first frame.
+// Baseline from the same run: the same screen with 50 channels.
+//
+//   xvfb-run -a -s "-screen 0 1920x1080x24" bench_guide [--live N]
+#include "common/demo_panel_process.h"
+#include "common/test_env.h"
+#include "2_data/api/auth_api.h"
+#include "2_data/api/ip_tv_api.h"
+#include "3_logic/blocs/epg_bloc.h"
+#include "3_logic/catalogue_list_model.h"
+#include "4_services/epg_timeline.h"
+#include "4_services/player/player_engine.h"
+#include "5_app/network_images.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QCoro/QCoroTask>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int giveUpMs = 120000;
+
+QElapsedTimer g_clock;
+std::atomic<qint64> g_lastSwapNs{0};
+
+double ms(qint64 ns)
+{
+    return double(ns) / 1e6;
+}
+
+template<typename Done>
+bool spinUntil(Done done, int timeoutMs = giveUpMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // Outside exec() nothing deletes what views let go of (deleteLater), as the running
+        // application does.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
+
+double residentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+qint64 nextSwapAfter(qint64 afterNs)
+{
+    if (!spinUntil([&] { return g_lastSwapNs.load() > afterNs; }, 2000))
+        return afterNs + 2000000000LL;
+    return g_lastSwapNs.load();
+}
+
+bool hasVisibleDelegates(QQuickItem *list)
+{
+    if (!list || list->property("count").toInt() == 0)
+        return false;
+    auto *content = list->property("contentItem").value<QQuickItem *>();
+    if (!content)
+        return false;
+    const QList<QQuickItem *> children = content->childItems();
+    return std::any_of(children.begin(), children.end(), [](QQuickItem *item) { return item->isVisible(); });
+}
+
+struct Figures
+{
+    int rows{0};
+    double firstFrameMs{0};
+    int steps{0};
+    double longestStepMs{0};
+    int maxInFlight{0};
+    int panelMaxInFlight{0};
+    int requests{0};
+    double firstFrameMb{0};
+    double scrolledMb{0};
+};
+
+Figures run(QQuickWindow &, QObject &root, DemoPanelProcess &panel, const QList<ChannelLive> &channels)
+{
+    Figures figures;
+    CatalogueListModel model;
+    model.setRows(channels);
+    panel.guideMeter(QStringLiteral("reset=1"));
+
+    const qint64 pushedNs = g_clock.nsecsElapsed();
+    QVariant pushed;
+    QMetaObject::invokeMethod(&root, "open", Q_RETURN_ARG(QVariant, pushed),
+                              Q_ARG(QVariant, QVariant::fromValue(&model)));
+    QPointer<QQuickItem> screen = pushed.value<QQuickItem *>();
+    auto *grid = screen ? screen->findChild<QQuickItem *>(QStringLiteral("programmeGrid")) : nullptr;
+    auto *column = screen ? screen->findChild<QQuickItem *>(QStringLiteral("channelColumn")) : nullptr;
+    auto *guide = screen ? screen->property("guide").value<EpgTimeline *>() : nullptr;
+    if (!grid || !column || !guide || !guide->bloc()) {
+        std::fprintf(stderr, "bench_guide: the screen's parts were not found\n");
+        return figures;
+    }
+    EpgBloc *bloc = guide->bloc();
+    QObject::connect(bloc, &EpgBloc::inFlightChanged, bloc,
+                     [&figures, bloc] { figures.maxInFlight = std::max(figures.maxInFlight, bloc->inFlight()); });
+    spinUntil([&] { return hasVisibleDelegates(grid) && hasVisibleDelegates(column); });
+    const qint64 drawnNs = nextSwapAfter(g_clock.nsecsElapsed());
+    figures.rows = guide->channels()->count();
+    figures.firstFrameMs = ms(drawnNs - pushedNs);
+    spinUntil([&] { return bloc->inFlight() == 0; }, 20000);
+    figures.firstFrameMb = residentMegabytes();
+
+    qint64 longest = 0;
+    const auto step = [&](const char *property, double value) {
+        // A step that moves nothing draws no frame.
+        if (qFuzzyCompare(grid->property(property).toDouble() + 1, value + 1))
+            return;
+        const qint64 sentNs = g_clock.nsecsElapsed();
+        grid->setProperty(property, value);
+        longest = std::max(longest, nextSwapAfter(sentNs) - sentNs);
+        ++figures.steps;
+    };
+    // Down through every row, five rows a frame.
+    const double bottom = grid->property("contentHeight").toDouble() - grid->height();
+    for (double y = 0; y <= bottom; y += 5 * EpgTimeline::rowHeight())
+        step("contentY", y);
+    // Across the 24 hours, 50 pixels a frame, on the last rows.
+    const double right = EpgTimeline::gridWidth() - grid->width();
+    for (double x = 0; x <= right; x += 50)
+        step("contentX", x);
+    figures.longestStepMs = ms(longest);
+    spinUntil([&] { return bloc->inFlight() == 0; }, 30000);
+    figures.scrolledMb = residentMegabytes();
+    const QHash<QString, int> meter = panel.guideMeter();
+    figures.panelMaxInFlight = meter.value(QStringLiteral("max"));
+    figures.requests = meter.value(QStringLiteral("total"));
+    QMetaObject::invokeMethod(&root, "close");
+    // Gone before the next run, so its lanes ask for nothing more.
+    spinUntil([&] { return screen.isNull(); }, 10000);
+    return figures;
+}
+
+void target(const char *what, double value, double limit, const char *unit)
+{
+    std::printf("target %-48s %8.1f %s (limit %.1f): %s\n", what, value, unit, limit, value <= limit ? "met" : "NOT met");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QGuiApplication app(argc, argv);
+    PlayerEngine::initialiseProcess();
+    g_clock.start();
+
+    int live = 6000;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); ++i)
+        if (args[i] == u"--live")
+            live = args[i + 1].toInt();
+
+    TestEnvironment env;
+    openAllContainers();
+    DemoPanelProcess panel({QStringLiteral("--live"), QString::number(live)});
+    if (!panel.isRunning()) {
+        std::fprintf(stderr, "bench_guide: the demo panel did not start\n");
+        return 1;
+    }
+    if (!QCoro::waitFor(AuthApi().login(QStringLiteral("demo"), QStringLiteral("demo"), panel.baseUrl()))) {
+        std::fprintf(stderr, "bench_guide: the demo login failed\n");
+        return 1;
+    }
+    IpTvApi api;
+    QList<ChannelLive> channels = waitForOrThrow(api.getLiveChannels());
+    // Only channels the panel keeps a guide for.
+    channels.removeIf([](const ChannelLive &c) { return c.epgChannelId.value_or(QString()).isEmpty(); });
+    if (channels.size() < 100) {
+        std::fprintf(stderr, "bench_guide: too few channels with guides (%lld)\n", qlonglong(channels.size()));
+        return 1;
+    }
+
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral(TESSEL_QML_IMPORT_DIR));
+    NetworkImageFactory::install(&engine);
+    QQmlComponent component(&engine);
+    // Importing Tessel loads the module that holds the screen's file.
+    component.setData("import QtQuick\nimport QtQuick.Controls\nimport Tessel\nWindow { width: 1280; height: 720; visible: true\n"
+                      "  function open(model) { return stack.push(\"qrc:/Tessel/screens/live/EpgTimelineScreen.qml\",\n"
+                      "      { channels: model, initialStreamId: \"\" }, StackView.Immediate) }\n"
+                      "  function close() { stack.clear(StackView.Immediate) }\n"
+                      "  StackView { id: stack; anchors.fill: parent } }\n",
+                      QUrl());
+    std::unique_ptr<QObject> root(component.create());
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    if (!window) {
+        std::fprintf(stderr, "bench_guide: %s\n", qPrintable(component.errorString()));
+        return 1;
+    }
+    QObject::connect(window, &QQuickWindow::frameSwapped, window,
+                     [] { g_lastSwapNs.store(g_clock.nsecsElapsed()); }, Qt::DirectConnection);
+    spinUntil([] { return g_lastSwapNs.load() > 0; });
+
+    // A first run compiles the screen's QML, which the measured runs then find ready.
+    run(*window, *root, panel, channels.mid(0, 50));
+    const Figures baseline = run(*window, *root, panel, channels.mid(0, 50));
+    const Figures big = run(*window, *root, panel, channels.mid(0, 5000));
+    if (baseline.rows == 0 || big.rows == 0 || big.steps == 0) {
+        std::fprintf(stderr, "bench_guide: the guide did not show; no figures\n");
+        return 1;
+    }
+
+    const auto row = [](const char *name, const Figures &f) {
+        std::printf("%-9s rows %5d  first frame %7.1f ms  steps %5d  longest step-to-frame %6.1f ms  "
+                    "in flight %d (panel %d)  requests %5d  memory %6.1f -> %6.1f MB\n",
+                    name, f.rows, f.firstFrameMs, f.steps, f.longestStepMs, f.maxInFlight, f.panelMaxInFlight,
+                    f.requests, f.firstFrameMb, f.scrolledMb);
+    };
+    row("baseline", baseline);
+    row("5,000", big);
+    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    std::printf("ratios (5,000 / baseline): first frame %.2f, longest step-to-frame %.2f\n",
+                ratio(big.firstFrameMs, baseline.firstFrameMs), ratio(big.longestStepMs, baseline.longestStepMs));
+    target("first complete frame after the push", big.firstFrameMs, 300, "ms");
+    target("longest step-to-frame while scrolling", big.longestStepMs, 33, "ms");
+    target("guide requests in flight (bloc)", big.maxInFlight, EpgBloc::maxInFlight, "");
+    target("guide requests in flight (panel)", big.panelMaxInFlight, EpgBloc::maxInFlight, "");
+    target("memory after scrolling / after first frame", ratio(big.scrolledMb, big.firstFrameMb), 1.5, "x");
+    root.reset();
+    return 0;
+}
