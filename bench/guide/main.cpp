@@ -17,6 +17,7 @@
 #include "4_services/epg_timeline.h"
 #include "4_services/player/player_engine.h"
 #include "5_app/network_images.h"
+#include "common/process_memory.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -60,17 +61,6 @@ bool spinUntil(Done done, int timeoutMs = giveUpMs)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
-}
-
-double residentMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
 }
 
 qint64 nextSwapAfter(qint64 afterNs)
@@ -131,7 +121,7 @@ Figures run(QQuickWindow &, QObject &root, DemoPanelProcess &panel, const QList<
     figures.rows = guide->channels()->count();
     figures.firstFrameMs = ms(drawnNs - pushedNs);
     spinUntil([&] { return bloc->inFlight() == 0; }, 20000);
-    figures.firstFrameMb = residentMegabytes();
+    figures.firstFrameMb = residentMiB();
 
     qint64 longest = 0;
     const auto step = [&](const char *property, double value) {
@@ -153,7 +143,7 @@ Figures run(QQuickWindow &, QObject &root, DemoPanelProcess &panel, const QList<
         step("contentX", x);
     figures.longestStepMs = ms(longest);
     spinUntil([&] { return bloc->inFlight() == 0; }, 30000);
-    figures.scrolledMb = residentMegabytes();
+    figures.scrolledMb = residentMiB();
     const QHash<QString, int> meter = panel.guideMeter();
     figures.panelMaxInFlight = meter.value(QStringLiteral("max"));
     figures.requests = meter.value(QStringLiteral("total"));

@@ -16,6 +16,7 @@
 #include "4_services/player/player_engine.h"
 #include "5_app/app_root.h"
 #include "5_app/network_images.h"
+#include "common/process_memory.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -59,17 +60,6 @@ bool spinUntil(Done done, int timeoutMs = giveUpMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     return true;
-}
-
-double residentMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
 }
 
 // The next frame swapped after `afterNs`; a frame that never comes counts as two seconds.
@@ -133,7 +123,7 @@ Figures browse(QQuickWindow &window, LiveTvBrowser &browser, QQuickItem &list, s
     figures.firstRowsMs = ms(drawnNs - arrivedNs);
     // The logos of the first rows come in before memory is read.
     spinUntil([] { return false; }, 1500);
-    figures.arrivedMb = residentMegabytes();
+    figures.arrivedMb = residentMiB();
 
     list.setProperty("currentIndex", 0);
     list.forceActiveFocus();
@@ -161,7 +151,7 @@ Figures browse(QQuickWindow &window, LiveTvBrowser &browser, QQuickItem &list, s
     figures.longestStallMs = stalls.stop();
     figures.longestKeyToFrameMs = ms(longest);
     spinUntil([] { return false; }, 1500);
-    figures.scrolledMb = residentMegabytes();
+    figures.scrolledMb = residentMiB();
     if (list.property("currentIndex").toInt() < std::min(presses, figures.rows - 1))
         std::fprintf(stderr, "bench_live_browse: the list did not follow the keys (at row %d)\n",
                      list.property("currentIndex").toInt());

@@ -8,6 +8,7 @@
 #include "4_services/player/mpv_core.h"
 #include "4_services/player/player_engine.h"
 #include "4_services/player/video_item.h"
+#include "common/process_memory.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -46,17 +47,6 @@ void runFor(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
-}
-
-double residentMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
 }
 
 // CPU seconds of the whole process (every thread) so far.
@@ -135,7 +125,7 @@ Figures measure(QQuickWindow &window, const DemoPanelProcess &panel, int count, 
     double peakMb = 0;
     for (int second = 0; second < seconds; ++second) {
         runFor(1000);
-        peakMb = std::max(peakMb, residentMegabytes());
+        peakMb = std::max(peakMb, residentMiB());
     }
     figures.cores = (cpuSeconds() - cpuStart) / (double(clock.elapsed()) / 1000.0);
     figures.residentMb = peakMb;

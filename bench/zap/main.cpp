@@ -9,6 +9,7 @@
 #include "common/demo_panel_process.h"
 #include "4_services/player/player_engine.h"
 #include "4_services/player/video_item.h"
+#include "common/process_memory.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -44,18 +45,6 @@ bool waitFor(Object *object, Signal signal, Done done, int timeoutMs = giveUpMs)
     loop.exec();
     QObject::disconnect(connection);
     return done();
-}
-
-double residentMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
 }
 
 double median(std::vector<double> values)
@@ -253,7 +242,7 @@ int main(int argc, char **argv)
         QEventLoop settle;
         QTimer::singleShot(1000, &settle, &QEventLoop::quit);
         settle.exec();
-        idle = residentMegabytes();
+        idle = residentMiB();
         std::vector<std::unique_ptr<PlayerEngine>> engines;
         const auto playingFor = [&](double seconds) {
             return [&engines, seconds] {
@@ -267,12 +256,12 @@ int main(int argc, char **argv)
             engines.back()->open(liveUrl(100 + i));
             if (i == 0) {
                 waitFor(engines[0].get(), &PlayerEngine::positionChanged, playingFor(5));
-                one = residentMegabytes();
+                one = residentMiB();
             }
         }
         for (const auto &engine : engines)
             waitFor(engine.get(), &PlayerEngine::positionChanged, playingFor(5));
-        four = residentMegabytes();
+        four = residentMiB();
     }
 
     Grid grid(1, 1, QSize(640, 360));

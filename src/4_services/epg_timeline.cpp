@@ -276,20 +276,9 @@ int EpgTimeline::play(const ChannelLive &channel, const QString &title, const QS
                                        {QStringLiteral("replacesRequest"), replacesRequest}});
     // Played in either player: the channel joins the recents. The guide may be gone by then.
     const QPointer<RecentChannelsCubit> recents = m_recents;
-    auto starting = std::make_shared<QMetaObject::Connection>();
-    auto finished = std::make_shared<QMetaObject::Connection>();
-    *starting = connect(service, &ExternalPlayerService::playStarting, service, [=](int started) {
-        if (started != request)
-            return;
-        disconnect(*starting);
+    service->whenStarting(request, service, [recents, channel] {
         if (recents)
             recents->addLive(channel);
-    });
-    *finished = connect(service, &ExternalPlayerService::playFinished, service, [=](int ended) {
-        if (ended != request)
-            return;
-        disconnect(*starting);
-        disconnect(*finished);
     });
     return request;
 }

@@ -10,6 +10,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
+
+#include <memory>
 #include <QCoro/QCoroSignal>
 
 // GIO names a struct member "signals", which Qt defines as a keyword.
@@ -110,6 +112,24 @@ QString ExternalPlayerService::playerMode() const
 void ExternalPlayerService::setPlayerMode(const QString &mode)
 {
     Settings::instance()->setPlayerMode(Settings::valueOf<Settings::PlayerMode>(mode));
+}
+
+void ExternalPlayerService::whenStarting(int request, QObject *context, std::function<void()> action)
+{
+    auto starting = std::make_shared<QMetaObject::Connection>();
+    auto finished = std::make_shared<QMetaObject::Connection>();
+    *starting = connect(this, &ExternalPlayerService::playStarting, context, [=](int started) {
+        if (started != request)
+            return;
+        disconnect(*starting);
+        action();
+    });
+    *finished = connect(this, &ExternalPlayerService::playFinished, context, [=](int ended) {
+        if (ended != request)
+            return;
+        disconnect(*starting);
+        disconnect(*finished);
+    });
 }
 
 int ExternalPlayerService::play(const QString &title, const QString &address, const QVariantMap &playerProperties)

@@ -5,6 +5,8 @@
 #include <QVariant>
 #include <QCoro/QCoroTask>
 
+#include <functional>
+
 // Decides where each stream plays: the built-in player, another application, or ask each time
 // (the player mode of Settings, read at every use).
 class ExternalPlayerService : public QObject
@@ -29,6 +31,9 @@ public:
     // url and title (isLive, channel, sharedEngine). With "ask" nothing plays when the sheet is
     // dismissed.
     Q_INVOKABLE int play(const QString &title, const QString &address, const QVariantMap &playerProperties = {});
+    // Runs `action` once, when `request` starts playing in either player (the moment to record a
+    // recent channel); dropped when the request ends without playing or `context` goes.
+    void whenStarting(int request, QObject *context, std::function<void()> action);
     // The decision alone: the player the mode names, or the sheet's answer with "ask".
     QCoro::Task<Choice> choosePlayer();
 

@@ -12,3 +12,10 @@ inline qint64 residentKiB()
             return line.mid(6).trimmed().split(' ').value(0).toLongLong();
     return -1;
 }
+
+// The same in MiB, for printed figures (-1 when /proc cannot tell).
+inline double residentMiB()
+{
+    const qint64 kib = residentKiB();
+    return kib < 0 ? -1 : double(kib) / 1024.0;
+}

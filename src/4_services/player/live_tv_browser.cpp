@@ -335,21 +335,10 @@ int LiveTvBrowser::playFullScreen()
                                        {QStringLiteral("sharedEngine"), QVariant::fromValue(m_engine)}});
     // Played in either player: the channel joins the recents.
     const ChannelLive channel = *m_channel;
-    auto starting = std::make_shared<QMetaObject::Connection>();
-    auto finished = std::make_shared<QMetaObject::Connection>();
     const QPointer<RecentChannelsCubit> recents = m_recents;
-    *starting = connect(service, &ExternalPlayerService::playStarting, this, [=](int started) {
-        if (started != request)
-            return;
-        disconnect(*starting);
+    service->whenStarting(request, this, [recents, channel] {
         if (recents)
             recents->addLive(channel);
-    });
-    *finished = connect(service, &ExternalPlayerService::playFinished, this, [=](int ended) {
-        if (ended != request)
-            return;
-        disconnect(*starting);
-        disconnect(*finished);
     });
     return request;
 }
