@@ -18,6 +18,7 @@
 #include "4_services/player/player_engine.h"
 #include "5_app/network_images.h"
 #include "common/process_memory.h"
+#include "../common/frame_clock.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -36,39 +37,6 @@
 #include <memory>
 
 namespace {
-
-constexpr int giveUpMs = 120000;
-
-QElapsedTimer g_clock;
-std::atomic<qint64> g_lastSwapNs{0};
-
-double ms(qint64 ns)
-{
-    return double(ns) / 1e6;
-}
-
-template<typename Done>
-bool spinUntil(Done done, int timeoutMs = giveUpMs)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-        if (waited.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        // Outside exec() nothing deletes what views let go of (deleteLater), as the running
-        // application does.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return true;
-}
-
-qint64 nextSwapAfter(qint64 afterNs)
-{
-    if (!spinUntil([&] { return g_lastSwapNs.load() > afterNs; }, 2000))
-        return afterNs + 2000000000LL;
-    return g_lastSwapNs.load();
-}
 
 bool hasVisibleDelegates(QQuickItem *list)
 {

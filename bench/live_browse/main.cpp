@@ -17,6 +17,7 @@
 #include "5_app/app_root.h"
 #include "5_app/network_images.h"
 #include "common/process_memory.h"
+#include "../common/frame_clock.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -36,39 +37,6 @@
 #include <cstdio>
 
 namespace {
-
-constexpr int giveUpMs = 120000;
-
-QElapsedTimer g_clock;
-// The time of the last frame swapped, written by the render thread.
-std::atomic<qint64> g_lastSwapNs{0};
-
-double ms(qint64 ns)
-{
-    return double(ns) / 1e6;
-}
-
-// Runs the event loop until `done` is true or the time is up.
-template<typename Done>
-bool spinUntil(Done done, int timeoutMs = giveUpMs)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-        if (waited.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-// The next frame swapped after `afterNs`; a frame that never comes counts as two seconds.
-qint64 nextSwapAfter(qint64 afterNs)
-{
-    if (!spinUntil([&] { return g_lastSwapNs.load() > afterNs; }, 2000))
-        return afterNs + 2000000000LL;
-    return g_lastSwapNs.load();
-}
 
 struct Figures
 {
