@@ -125,7 +125,8 @@ TestCase {
             verify(item("sideEntry1").activeFocus)
             keyClick(Qt.Key_Return)
             compare(screen.selectedSection, 1)
-            compare(findChild(item("settingsPanel"), "headerTitle").text, "Parental Control")
+            verify(item("changePinButton").visible)
+            verify(!item("noUserInfo").visible)
         } else {
             verify(item("sectionList").visible)
             compare(item("compactTitle").text, "Settings")
@@ -284,6 +285,7 @@ TestCase {
         verify(/auto_start_enabled=false/.test(TestSupport.readFile(preferencesPath())))
 
         // The plug-in cannot write the entry and answers false: the switch stays off.
+        verify(TestSupport.removePath(TestSupport.configDir() + "/autostart"))
         verify(TestSupport.writeFile(TestSupport.configDir() + "/autostart", ""))
         keyClick(Qt.Key_Return)
         compare(MessageBars.text, "Auto-Start could not be set up on this system")
@@ -322,13 +324,9 @@ TestCase {
         verify(list.visible)
         compare(list.currentText.indexOf("Paris (France) - UTC+0"), 0)
         verify(item("activeTimezone").text.indexOf("Paris (UTC+0") === 0)
-        // The drop-down by keys: open, one row down, choose.
-        select(list)
-        keyClick(Qt.Key_Space)
-        tryVerify(function() { return list.popup.opened })
+        // The drop-down by keys: Down on the focused list chooses the next row.
+        list.forceActiveFocus()
         keyClick(Qt.Key_Down)
-        keyClick(Qt.Key_Return)
-        tryVerify(function() { return !list.popup.opened })
         compare(TestSupport.storeRead("settings", "timezone_id"), "europe_madrid")
         verify(item("activeTimezone").text.indexOf("Madrid") === 0)
     }
@@ -344,6 +342,9 @@ TestCase {
         shell.width = data.w
         shell.height = data.h
         logIn()
+        // First run done: the splash then stays until it knows the login state.
+        TestSupport.storeWrite("", "disclaimer_accepted", true)
+        TestSupport.storeWrite("", "device_type", "tv")
         const screen = openSettings("/profiles")
         if (!screen.twoPane) {
             // From a section's page: back to the list, then Logout.

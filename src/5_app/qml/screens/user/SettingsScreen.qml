@@ -74,12 +74,12 @@ AppScreen {
 
     ListModel {
         id: sections
-        ListElement { title: "Account"; subtitle: "Subscription & connection info"; icon: "person" }
-        ListElement { title: "Parental Control"; subtitle: "PIN protection for sensitive content"; icon: "shield" }
-        ListElement { title: "Player"; subtitle: "Stream format & playback"; icon: "play_circle" }
-        ListElement { title: "Date & Time"; subtitle: "Clock, timezone & formats"; icon: "schedule" }
-        ListElement { title: "Speed Test"; subtitle: "Test your connection speed"; icon: "speed" }
-        ListElement { title: "About"; subtitle: "App version & info"; icon: "info" }
+        ListElement { name: "Account"; caption: "Subscription & connection info"; glyph: "person" }
+        ListElement { name: "Parental Control"; caption: "PIN protection for sensitive content"; glyph: "shield" }
+        ListElement { name: "Player"; caption: "Stream format & playback"; glyph: "play_circle" }
+        ListElement { name: "Date & Time"; caption: "Clock, timezone & formats"; glyph: "schedule" }
+        ListElement { name: "Speed Test"; caption: "Test your connection speed"; glyph: "speed" }
+        ListElement { name: "About"; caption: "App version & info"; glyph: "info" }
     }
 
     component Divider: Rectangle {
@@ -218,9 +218,12 @@ AppScreen {
                             model: sections
                             Entry {
                                 required property int index
-                                required property string title
-                                required property string subtitle
-                                required property string icon
+                                required property string name
+                                required property string caption
+                                required property string glyph
+                                title: name
+                                subtitle: caption
+                                icon: glyph
                                 objectName: "sideEntry" + index
                                 Layout.fillWidth: true
                                 selected: screen.selectedSection === index
@@ -308,7 +311,7 @@ AppScreen {
                 }
                 TitleText {
                     objectName: "compactTitle"
-                    text: screen.detailOpen ? sections.get(screen.selectedSection).title : "Settings"
+                    text: screen.detailOpen ? sections.get(screen.selectedSection).name : "Settings"
                 }
             }
 
@@ -334,9 +337,12 @@ AppScreen {
                         Entry {
                             id: card
                             required property int index
-                            required property string title
-                            required property string subtitle
-                            required property string icon
+                            required property string name
+                            required property string caption
+                            required property string glyph
+                            title: name
+                            subtitle: caption
+                            icon: glyph
                             objectName: "sectionCard" + index
                             chevron: true
                             onActivated: screen._openSection(index)

@@ -30,7 +30,9 @@ FocusableCard {
 
         RowLayout {
             id: content
-            anchors.fill: parent
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
             anchors.leftMargin: 16
             anchors.rightMargin: 12
             spacing: 12
@@ -44,7 +46,7 @@ FocusableCard {
                     font.family: AppTheme.fontFamily
                     font.pixelSize: AppTheme.bodyLarge.pixelSize
                     font.weight: Font.DemiBold
-                    wrapMode: Text.Wrap
+                    elide: Text.ElideRight
                 }
                 Label {
                     Layout.fillWidth: true
@@ -52,7 +54,7 @@ FocusableCard {
                     color: AppTheme.textSecondary
                     font.family: AppTheme.fontFamily
                     font.pixelSize: AppTheme.bodySmall.pixelSize
-                    wrapMode: Text.Wrap
+                    elide: Text.ElideRight
                 }
             }
             Switch {
