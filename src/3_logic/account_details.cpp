@@ -98,7 +98,7 @@ QString AccountDetails::status() const
 
 bool AccountDetails::statusActive() const
 {
-    return status().toLower() == u"active";
+    return isActiveStatus(status());
 }
 
 QString AccountDetails::expiration() const

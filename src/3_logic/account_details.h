@@ -66,6 +66,8 @@ public:
     static QString remainingDaysText(const OptString &expiry, const QDateTime &now);
     // "Unknown" when absent or empty; a whole number as the local yyyy-MM-dd; else the text.
     static QString createdAtText(const OptString &created);
+    // Whether a status text draws the green pill: "active" in any case.
+    static bool isActiveStatus(const QString &status) { return status.toLower() == u"active"; }
     // The provider's server name, else the playlist address with any password in it masked,
     // else "Unknown DNS".
     static QString serverText(const UserModel &user);

@@ -34,6 +34,8 @@ private Q_SLOTS:
     void createdAt();
     void server_data();
     void server();
+    void statusPill_data();
+    void statusPill();
     void loggedInAccount();
 };
 
@@ -116,6 +118,26 @@ void TestAccountDetails::server()
     QFETCH(QString, shown);
     const UserModel user = UserModel::fromJson(QJsonDocument::fromJson(json.toUtf8()).object(), QString());
     QCOMPARE(AccountDetails::serverText(user), shown);
+}
+
+void TestAccountDetails::statusPill_data()
+{
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("active");
+    QTest::newRow("Active") << "Active" << true;
+    QTest::newRow("ACTIVE") << "ACTIVE" << true;
+    QTest::newRow("Expired") << "Expired" << false;
+    QTest::newRow("Banned") << "Banned" << false;
+    // A missing status shows "-".
+    QTest::newRow("missing") << "-" << false;
+    QTest::newRow("active with a blank") << "active " << false;
+}
+
+void TestAccountDetails::statusPill()
+{
+    QFETCH(QString, status);
+    QFETCH(bool, active);
+    QCOMPARE(AccountDetails::isActiveStatus(status), active);
 }
 
 void TestAccountDetails::loggedInAccount()
