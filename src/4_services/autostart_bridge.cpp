@@ -18,10 +18,15 @@ bool loadAutostartPlugin(TesselPluginRegistrar *registrar, const QString &librar
     return false;
 }
 
-void loadAutostartPlugin()
+TesselPluginRegistrar *autostartRegistrar()
 {
     // Owned by the process: the plug-in's channel answers for as long as the player runs.
     static TesselPluginRegistrar *registrar = tessel_plugin_registrar_new();
-    loadAutostartPlugin(registrar, QCoreApplication::applicationDirPath()
+    return registrar;
+}
+
+void loadAutostartPlugin()
+{
+    loadAutostartPlugin(autostartRegistrar(), QCoreApplication::applicationDirPath()
                                        + QStringLiteral("/libautolaunch_plugin.so"));
 }

@@ -5,6 +5,7 @@
 #include "5_app/router.h"
 #include "4_services/autostart_bridge.h"
 #include "5_app/single_instance.h"
+#include "5_app/ui/first_run.h"
 #include "2_data/store/key_value_store.h"
 
 #include <QDir>
@@ -135,14 +136,18 @@ int main(int argc, char *argv[])
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QGuiApplication::setFont(QFont(QStringLiteral("Inter")));
 
-    // The flags the autostart entries put on the command line ("--autostart",
-    // "--scheduled-task-id=…", "--callback-handle=…") need no handling: the player simply starts.
+    // "--autostart" (the autostart entry's flag) skips the splash's wait; the scheduled-task
+    // flags ("--scheduled-task-id=…", "--callback-handle=…") need no handling.
+    if (FirstRun::isAutostartLaunch(QCoreApplication::arguments().mid(1))) {
+        FirstRun::setAutostarted(true);
+        logLine(lcApp(), QStringLiteral("Started by the autostart entry"));
+    }
 
     SingleInstance instance(KeyValueStore::directory());
     if (!instance.claim())
         return 0;
 
-    // The host registers the autostart plug-in; the player itself never calls its channel.
+    // The host registers the autostart plug-in; the Auto-Start switch calls its channel.
     loadAutostartPlugin();
 
     QQmlEngine engine;

@@ -1,6 +1,10 @@
 // The real player executable under the virtual display: it draws the splash, mounts the root on
-// route "/", and a second launch on the same data directory hands over to the first and exits.
+// route "/", a start by the autostart entry goes on to the saved account's home, and a second
+// launch on the same data directory hands over to the first and exits.
+#include "common/demo_panel_process.h"
 #include "common/test_env.h"
+#include "2_data/api/auth_api.h"
+#include "2_data/store/key_value_store.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -71,14 +75,26 @@ void TestAppStart::startsOnSplashRouteAndStaysSingle()
 
 void TestAppStart::acceptsAutostartFlags()
 {
+    // A saved account on a demo panel: the autostart entry's start goes on to its home.
     TestEnvironment env;
+    DemoPanelProcess panel;
+    QVERIFY(panel.isRunning());
+    openAllContainers();
+    QVERIFY(QCoro::waitFor(AuthApi().login(QStringLiteral("demo"), QStringLiteral("demo"), panel.baseUrl())).has_value());
+    StoreContainer *store = KeyValueStore::container(KeyValueStore::defaultContainer);
+    QCoro::waitFor(store->write(QStringLiteral("disclaimer_accepted"), true));
+    QCoro::waitFor(store->write(QStringLiteral("device_type"), QStringLiteral("tv")));
+    TestEnvironment::restartStore();
+
     QProcess player;
     player.start(QStringLiteral(TESSEL_PLAYER_PATH),
                  {QStringLiteral("--autostart"), QStringLiteral("--scheduled-task-id=backup"),
                   QStringLiteral("--callback-handle=42")});
     QVERIFY(player.waitForStarted());
     QByteArray output;
-    QVERIFY2(waitForLine(player, "Route: /\n", output), output.constData());
+    QVERIFY2(waitForLine(player, "Route: /home\n", output), output.constData());
+    QVERIFY2(output.contains("Started by the autostart entry\n"), output.constData());
+    QVERIFY(output.indexOf("Route: /\n") < output.indexOf("Route: /home\n"));
     player.terminate();
     QVERIFY(player.waitForFinished(10000));
 }

@@ -2,6 +2,7 @@
 
 #include "5_app/network_images.h"
 #include "5_app/remote_keys.h"
+#include "4_services/autostart_bridge.h"
 
 #include "2_data/store/key_value_store.h"
 
@@ -20,6 +21,8 @@ public Q_SLOTS:
         std::setlocale(LC_NUMERIC, "C");
         RemoteKeys::install(qApp);
         m_support = new TestSupport(this);
+        // As the application's host does, after the test's XDG directories are in place.
+        loadAutostartPlugin();
         for (const QString &name : {KeyValueStore::defaultContainer, QStringLiteral("favorites"),
                                     QStringLiteral("watching"), QStringLiteral("settings"), QStringLiteral("recents")})
             KeyValueStore::container(name);

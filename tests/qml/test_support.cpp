@@ -3,6 +3,8 @@
 #include "2_data/api/auth_api.h"
 #include "2_data/store/key_value_store.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -59,4 +61,35 @@ CatalogueListModel *TestSupport::categoryList(const QString &json)
     auto *model = new CatalogueListModel(this);
     model->setRows(categories);
     return model;
+}
+
+bool TestSupport::fileExists(const QString &path) const
+{
+    return QFileInfo::exists(path);
+}
+
+QString TestSupport::readFile(const QString &path) const
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+bool TestSupport::writeFile(const QString &path, const QString &text)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0;
+}
+
+bool TestSupport::makePath(const QString &path)
+{
+    return QDir().mkpath(path);
+}
+
+bool TestSupport::removePath(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        return QDir(path).removeRecursively();
+    return !info.exists() || QFile::remove(path);
 }

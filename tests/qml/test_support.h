@@ -35,6 +35,15 @@ public:
     // Logs in with a playlist address on the panel (e.g. "/lists/channels.m3u").
     Q_INVOKABLE bool loginM3uDemo(const QString &name, const QString &path);
 
+    // Files under the test's own XDG directories ("config" is XDG_CONFIG_HOME).
+    Q_INVOKABLE QString configDir() const { return m_env.root() + QStringLiteral("/config"); }
+    Q_INVOKABLE bool fileExists(const QString &path) const;
+    Q_INVOKABLE QString readFile(const QString &path) const;
+    Q_INVOKABLE bool writeFile(const QString &path, const QString &text);
+    Q_INVOKABLE bool makePath(const QString &path);
+    // A file or a whole directory.
+    Q_INVOKABLE bool removePath(const QString &path);
+
     // A category list as a loader holds it, decoded from a panel's JSON text (owned here).
     Q_INVOKABLE CatalogueListModel *categoryList(const QString &json);
 

@@ -2,6 +2,27 @@
 
 #include "2_data/store/settings.h"
 
+namespace {
+
+bool startedByAutostart = false;
+
+} // namespace
+
+bool FirstRun::autostarted()
+{
+    return startedByAutostart;
+}
+
+void FirstRun::setAutostarted(bool autostarted)
+{
+    startedByAutostart = autostarted;
+}
+
+bool FirstRun::isAutostartLaunch(const QStringList &arguments)
+{
+    return arguments.contains(QStringLiteral("--autostart"));
+}
+
 QString FirstRun::startRoute()
 {
     const Settings *settings = Settings::instance();

@@ -3,6 +3,7 @@
 
 #include <QObject>
 #include <QQmlEngine>
+#include <QStringList>
 
 // The start-up decisions of the splash screen and the first-run screens, and the two settings
 // those screens store (the disclaimer and the device type, kept by Settings).
@@ -21,6 +22,13 @@ public:
     Q_INVOKABLE static QString startRoute();
     // Where the splash goes for a login state: "/home", "/profiles", "/intro", or "" to stay.
     Q_INVOKABLE static QString destinationFor(AuthBloc::Status status);
+
+    // Started by the autostart entry ("--autostart" on the command line): the splash then
+    // leaves as soon as it knows where to go, without its 2-second wait.
+    Q_INVOKABLE static bool autostarted();
+    Q_INVOKABLE static void setAutostarted(bool autostarted);
+    // Whether a command line (argv without the program) asks for that.
+    static bool isAutostartLaunch(const QStringList &arguments);
 
     // Both change the store at once (its flush follows), so the caller may navigate right away.
     Q_INVOKABLE static void acceptDisclaimer();

@@ -5,7 +5,8 @@ import Tessel.Core
 
 // Route "/": the logo while the start-up decision runs. After the first frame it sends a first
 // start through the first-run screens at once; otherwise it asks AuthBloc for the saved account
-// and, 2 seconds after the answer, replaces itself by "/home", "/profiles" or "/intro".
+// and, 2 seconds after the answer (at once when started by the autostart entry), replaces itself
+// by "/home", "/profiles" or "/intro".
 // (Orientation: a desktop window has none to lock.)
 AppScreen {
     id: splash
@@ -36,7 +37,11 @@ AppScreen {
                 return
             // Only the first answer leads somewhere; the splash leaves once.
             splash.leaving = true
-            splash.later(2000, function() { Router.replaceNamed(destination) })
+            // Started with the TV box: straight on, nobody is looking at the logo.
+            if (FirstRun.autostarted())
+                Router.replaceNamed(destination)
+            else
+                splash.later(2000, function() { Router.replaceNamed(destination) })
         }
     }
 
