@@ -211,8 +211,8 @@ void TestPlaylistStore::idsStayAcrossRefreshesAndNeverCollide()
 {
     QByteArray text("#EXTM3U\n");
     for (int i = 0; i < 3000; ++i)
-        text += "#EXTINF:-1 group-title=\"G" + QByteArray::number(i % 7) + "\",Ch " + QByteArray::number(i % 1000) + "\nhttp://s.test/"
-            + QByteArray::number(i % 1500) + "\n";
+        text += "#EXTINF:-1 group-title=\"G" + QByteArray::number(i % 7) + "\",Ch " + QByteArray::number(i % 500) + "\nhttp://s.test/"
+            + QByteArray::number(i % 750) + "\n"; // every address and name twice
     const QString first = path(QStringLiteral("ids1"));
     const QString second = path(QStringLiteral("ids2"));
     PlaylistStore::importBytes(text, first, m_base, QDateTime::currentDateTime());

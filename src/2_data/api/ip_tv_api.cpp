@@ -170,6 +170,7 @@ QCoro::Task<QList<CategoryModel>> IpTvApi::getCategories(QString action)
             QList<CategoryModel> categories = co_await reading;
             co_return categories;
         }
+        PlaylistCatalogue::instance()->clearCurrent();
         QCoro::Task<HttpReply> request = playerApi(*user, action, {});
         HttpReply reply = co_await request;
         if (reply.status != 200)

@@ -141,6 +141,17 @@ void PlaylistCatalogue::follow(const UserModel &user)
     }
 }
 
+void PlaylistCatalogue::clearCurrent()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    m_currentPath.clear();
+    m_currentUser.reset();
+    m_lastUpdated = QDateTime();
+    Q_EMIT statusChanged();
+}
+
 void PlaylistCatalogue::markLogin(const UserModel &user)
 {
     if (serves(user))

@@ -62,6 +62,8 @@ public:
     // The guide addresses the current account's playlist names (url-tvg, x-tvg-url).
     Q_INVOKABLE QStringList guideUrls() const;
 
+    // The catalogue now comes from elsewhere (an Xtream account): nothing to show about a playlist.
+    void clearCurrent();
     // A login with this playlist happened: its next use refreshes it.
     void markLogin(const UserModel &user);
     void setLimits(const Limits &limits) { m_limits = limits; }

@@ -104,12 +104,6 @@ void PlaylistParser::Entry::clear()
 void PlaylistParser::feed(const char *data, std::size_t size)
 {
     std::string_view chunk(data, size);
-    if (m_first && !chunk.empty()) {
-        // The mark may straddle two chunks only in a test that feeds single bytes; carry handles it.
-        m_first = false;
-        if (chunk.size() >= 3 && std::memcmp(chunk.data(), "\xEF\xBB\xBF", 3) == 0)
-            chunk.remove_prefix(3);
-    }
     while (!chunk.empty()) {
         const void *found = std::memchr(chunk.data(), '\n', chunk.size());
         if (!found) {
@@ -141,6 +135,12 @@ void PlaylistParser::finish()
 
 void PlaylistParser::line(std::string_view text)
 {
+    if (m_first) {
+        // Checked on the whole first line: a download may split the byte-order mark itself.
+        m_first = false;
+        if (text.size() >= 3 && std::memcmp(text.data(), "\xEF\xBB\xBF", 3) == 0)
+            text.remove_prefix(3);
+    }
     text = trimmed(text);
     if (text.empty())
         return;

@@ -17,7 +17,6 @@
 #include <strings.h>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -36,7 +35,6 @@ CREATE TABLE entry(position INTEGER PRIMARY KEY, kind INTEGER NOT NULL, category
 const char *const indexes = R"sql(
 CREATE INDEX entry_by_category ON entry(kind, category_id, position);
 CREATE UNIQUE INDEX entry_by_stream ON entry(stream_id);
-CREATE INDEX entry_by_name ON entry(kind, name COLLATE NOCASE);
 CREATE INDEX category_by_position ON category(kind, position);
 )sql";
 
@@ -218,6 +216,54 @@ quint64 fnv1a(std::string_view a, std::string_view b)
     return hash;
 }
 
+// The ids handed out so far: open addressing over a flat array, since a node-based set spends
+// more time than SQLite itself on 200,000 entries.
+class SeenHashes
+{
+public:
+    // True when `hash` was not seen before.
+    bool insert(quint64 hash)
+    {
+        if (hash == 0) {
+            const bool first = !m_zero;
+            m_zero = true;
+            return first;
+        }
+        if ((m_used + 1) * 2 > m_table.size())
+            grow();
+        if (!place(m_table, hash))
+            return false;
+        ++m_used;
+        return true;
+    }
+
+private:
+    static bool place(std::vector<quint64> &table, quint64 hash)
+    {
+        const std::size_t mask = table.size() - 1;
+        for (std::size_t i = std::size_t(hash ^ (hash >> 29)) & mask;; i = (i + 1) & mask) {
+            if (table[i] == hash)
+                return false;
+            if (table[i] == 0) {
+                table[i] = hash;
+                return true;
+            }
+        }
+    }
+    void grow()
+    {
+        std::vector<quint64> bigger(std::max<std::size_t>(1024, m_table.size() * 2), 0);
+        for (const quint64 hash : m_table)
+            if (hash)
+                place(bigger, hash);
+        m_table.swap(bigger);
+    }
+
+    std::vector<quint64> m_table;
+    std::size_t m_used{0};
+    bool m_zero{false};
+};
+
 std::string_view catchupKind(std::string_view value, std::string &scratch)
 {
     scratch.assign(value);
@@ -235,6 +281,9 @@ class Writer
 public:
     Writer(sqlite3 *db, const QUrl &playlistUrl)
         : m_db(db), m_playlistUrl(playlistUrl),
+          m_origin(playlistUrl.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
+                       .toString(QUrl::StripTrailingSlash)
+                       .toStdString()),
           m_insert(db, "INSERT INTO entry(position, kind, category_id, stream_id, num, name, logo, tvg_id, url, "
                        "user_agent, referrer, headers, catchup, catchup_source, catchup_days) "
                        "VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15)")
@@ -262,20 +311,16 @@ public:
         const int number = ++m_counts[k];
 
         // The address: relative ones are resolved against the playlist's own.
-        std::string_view url = entry.url;
-        if (!hasScheme(url)) {
-            m_urlScratch = m_playlistUrl.resolved(QUrl(QString::fromUtf8(url.data(), qsizetype(url.size()))))
-                               .toString().toStdString();
-            url = m_urlScratch;
-        }
+        const std::string_view url = resolved(entry.url, m_urlScratch);
         const std::string_view name = entry.title.empty() ? std::string_view(entry.tvgName) : std::string_view(entry.title);
 
         // Stable across refreshes, never shared: a repeat of the same address and name gets a suffix.
         const quint64 hash = fnv1a(url, name);
+        const int repeat = m_seen.insert(hash) ? 1 : ++m_repeats[hash] + 1;
         char id[40];
-        int idLength = std::snprintf(id, sizeof id, "%016llx", static_cast<unsigned long long>(hash));
-        for (int repeat = 2; !m_ids.insert(std::string(id, std::size_t(idLength))).second; ++repeat)
-            idLength = std::snprintf(id, sizeof id, "%016llx-%d", static_cast<unsigned long long>(hash), repeat);
+        const int idLength = repeat == 1
+            ? std::snprintf(id, sizeof id, "%016llx", static_cast<unsigned long long>(hash))
+            : std::snprintf(id, sizeof id, "%016llx-%d", static_cast<unsigned long long>(hash), repeat);
 
         m_insert.bind(1, qint64(m_position));
         m_insert.bind(2, qint64(k));
@@ -286,13 +331,7 @@ public:
         m_insert.bind(5, chnoOk ? chno : qint64(number));
         bindText(6, name, m_s1);
         if (!entry.tvgLogo.empty()) {
-            std::string_view logo = entry.tvgLogo;
-            if (!hasScheme(logo)) {
-                m_logoScratch = m_playlistUrl.resolved(QUrl(QString::fromUtf8(logo.data(), qsizetype(logo.size()))))
-                                    .toString().toStdString();
-                logo = m_logoScratch;
-            }
-            bindText(7, logo, m_s2);
+            bindText(7, resolved(entry.tvgLogo, m_logoScratch), m_s2);
         }
         bindText(8, entry.tvgId, m_s3);
         bindText(9, url, m_s4);
@@ -351,6 +390,23 @@ public:
     int replaced() const { return m_clean.replaced; }
 
 private:
+    // Relative addresses against the playlist's own; a path from the root, the usual case, without
+    // going through QUrl for each of 200,000 entries.
+    std::string_view resolved(std::string_view address, std::string &scratch)
+    {
+        if (hasScheme(address))
+            return address;
+        if (address.size() > 1 && address[0] == '/' && address[1] != '/') {
+            scratch = m_origin;
+            scratch.append(address);
+            return scratch;
+        }
+        scratch = m_playlistUrl.resolved(QUrl(QString::fromUtf8(address.data(), qsizetype(address.size()))))
+                      .toString()
+                      .toStdString();
+        return scratch;
+    }
+
     void bindText(int index, std::string_view text, std::string &scratch)
     {
         if (text.empty())
@@ -367,11 +423,13 @@ private:
 
     sqlite3 *m_db;
     QUrl m_playlistUrl;
+    std::string m_origin; // scheme://host:port
     Statement m_insert;
     TextCleaner m_clean;
     std::unordered_map<std::string, int> m_groups;
     std::vector<Category> m_categories;
-    std::unordered_set<std::string> m_ids;
+    SeenHashes m_seen;
+    std::unordered_map<quint64, int> m_repeats; // a repeated hash gets its count as a suffix
     std::string m_groupKey, m_urlScratch, m_logoScratch, m_kindScratch;
     std::string m_s1, m_s2, m_s3, m_s4, m_s5, m_s6, m_s7, m_s8;
     int m_position{0};
