@@ -67,6 +67,8 @@ TestCase {
     }
 
     function test_2_channelWithItsOwnHeadersPlays() {
+        // Opened once the categories are in, the browser selects the first group.
+        tryCompare(AppRoot.liveCatyBloc, "status", LiveCatyBloc.LiveCatySuccess, 20000)
         const tile = part("liveTvTile")
         tile.forceActiveFocus()
         keyClick(Qt.Key_Return)
