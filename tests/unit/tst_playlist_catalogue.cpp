@@ -158,6 +158,7 @@ void TestPlaylistCatalogue::badDownloads_data()
     QTest::newRow("a playlist that never ends") << "endless-reply" << "Playlist update failed: The playlist is larger than 2 MB";
     QTest::newRow("no answer") << "stalled-reply" << "Playlist update failed: The playlist server did not answer within 1 s";
     QTest::newRow("trickling") << "trickle-reply" << "Playlist update failed: The playlist took longer than 3 s to download";
+    QTest::newRow("cut short") << "truncated-reply" << "Playlist update failed: The playlist download broke off";
 }
 
 void TestPlaylistCatalogue::badDownloads()

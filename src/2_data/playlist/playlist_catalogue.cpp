@@ -391,6 +391,10 @@ QCoro::Task<> PlaylistCatalogue::download(QString url, QString filePath)
         throw AppError::plain(QStringLiteral("The playlist server could not be reached"));
     if (status < 200 || status > 299)
         throw AppError::plain(QStringLiteral("The playlist server answered with status %1").arg(status));
+    // A connection cut before the announced end is a part of a playlist: it must not replace
+    // the whole one stored before.
+    if (raw->error() != QNetworkReply::NoError)
+        throw AppError::plain(QStringLiteral("The playlist download broke off"));
     if (!file->flush())
         throw AppError::plain(QStringLiteral("Cannot write the playlist to the data directory (disk full?)"));
     file->close();
