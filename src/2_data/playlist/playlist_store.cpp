@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -199,6 +200,20 @@ PlaylistStore::Kind kindOf(const PlaylistParser::Entry &entry)
     return PlaylistStore::Kind::live;
 }
 
+// A whole decimal number, blanks around it allowed; parsed without allocating, once per entry.
+std::optional<qint64> wholeNumber(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    qint64 value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
 // 64-bit FNV-1a: the same address and name give the same id in every run and build.
 quint64 fnv1a(std::string_view a, std::string_view b)
 {
@@ -326,9 +341,7 @@ public:
         m_insert.bind(2, qint64(k));
         m_insert.bindStatic(3, categoryId);
         m_insert.bindStatic(4, std::string_view(id, std::size_t(idLength)));
-        bool chnoOk = false;
-        const qint64 chno = entry.tvgChno.empty() ? 0 : QByteArray::fromRawData(entry.tvgChno.data(), qsizetype(entry.tvgChno.size())).trimmed().toLongLong(&chnoOk);
-        m_insert.bind(5, chnoOk ? chno : qint64(number));
+        m_insert.bind(5, wholeNumber(entry.tvgChno).value_or(qint64(number)));
         bindText(6, name, m_s1);
         if (!entry.tvgLogo.empty()) {
             bindText(7, resolved(entry.tvgLogo, m_logoScratch), m_s2);
@@ -346,11 +359,9 @@ public:
                 m_insert.bindStatic(13, catchup);
                 bindText(14, entry.catchupSource.empty() ? std::string_view(header.catchupSource)
                                                          : std::string_view(entry.catchupSource), m_s8);
-                const std::string &days = entry.catchupDays.empty() ? header.catchupDays : entry.catchupDays;
-                bool ok = false;
-                const qint64 value = QByteArray::fromRawData(days.data(), qsizetype(days.size())).trimmed().toLongLong(&ok);
-                if (ok && value > 0)
-                    m_insert.bind(15, value);
+                const std::optional<qint64> days = wholeNumber(entry.catchupDays.empty() ? header.catchupDays : entry.catchupDays);
+                if (days && *days > 0)
+                    m_insert.bind(15, *days);
             }
         }
         m_insert.step();
