@@ -45,7 +45,7 @@ std::optional<QString> playlistAddress(const StreamAccount &account, const std::
     } catch (...) {
         entry.reset();
     }
-    if (!entry || entry->url.isEmpty())
+    if (!entry || !PlaylistStore::isStreamAddress(entry->url))
         return std::nullopt;
     StreamHeaders::remember(entry->url, {entry->userAgent, entry->referrer, entry->headers});
     return entry->url;
@@ -162,8 +162,10 @@ std::optional<QString> StreamUrls::archive(const StreamAccount &account, const Q
         return std::nullopt;
     const std::optional<QString> address = PlaylistCatchUp::address(entry->catchup, entry->url, entry->catchupSource,
                                                                      start, end, QDateTime::currentDateTime());
-    if (address)
-        StreamHeaders::remember(*address, {entry->userAgent, entry->referrer, entry->headers});
+    // The default form's template is the playlist's own text: a local file is no recording.
+    if (!address || !PlaylistStore::isStreamAddress(*address))
+        return std::nullopt;
+    StreamHeaders::remember(*address, {entry->userAgent, entry->referrer, entry->headers});
     return address;
 }
 

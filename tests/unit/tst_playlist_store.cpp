@@ -19,6 +19,7 @@ private Q_SLOTS:
     void idsStayAcrossRefreshesAndNeverCollide();
     void failedImportKeepsTheStoredPlaylist();
     void storeIsOwnerOnly();
+    void onlyNetworkStreamsAreKept();
 
 private:
     QString path(const QString &name) const { return m_env.root() + QLatin1Char('/') + name + QStringLiteral(".sqlite"); }
@@ -253,6 +254,24 @@ void TestPlaylistStore::storeIsOwnerOnly()
     PlaylistStore::importBytes("#EXTM3U\n#EXTINF:-1,A\nhttp://u:secret@s.test/a\n", file, m_base, QDateTime::currentDateTime());
     QCOMPARE(QFile::permissions(file) & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
              QFileDevice::Permissions());
+}
+
+void TestPlaylistStore::onlyNetworkStreamsAreKept()
+{
+    // A playlist must not make the player open local files or its own special protocols.
+    const QByteArray text("#EXTM3U\n#EXTINF:-1,Local\nfile:///home/user/.ssh/id_rsa\n#EXTINF:-1,Graph\nlavfi://sine\n"
+                          "#EXTINF:-1,Edl\nedl://a;b\n#EXTINF:-1,Relative\nstreams/r.ts\n#EXTINF:-1,Rtmp\nrtmp://s.test/app/k\n");
+    const QString file = path(QStringLiteral("schemes"));
+    const PlaylistStore::ImportResult result = PlaylistStore::importBytes(text, file, m_base, QDateTime::currentDateTime());
+    QCOMPARE(result.refusedAddress, 3);
+    QCOMPARE(result.entries, 2);
+    QStringList urls;
+    const PlaylistStore store(file);
+    for (const ChannelLive &c : store.liveChannels(std::nullopt))
+        urls << store.playback(*c.streamId)->url;
+    QCOMPARE(urls, (QStringList{"http://lists.test/tv/streams/r.ts", "rtmp://s.test/app/k"}));
+    QVERIFY(!PlaylistStore::isStreamAddress(QStringLiteral("file:///tmp/x.ts")));
+    QVERIFY(PlaylistStore::isStreamAddress(QStringLiteral("HTTPS://s.test/x")));
 }
 
 QTEST_GUILESS_MAIN(TestPlaylistStore)

@@ -214,6 +214,16 @@ std::optional<qint64> wholeNumber(std::string_view text)
     return value;
 }
 
+bool isNetworkScheme(std::string_view address)
+{
+    static constexpr std::string_view schemes[] = {"http:", "https:", "rtmp:", "rtmps:", "rtsp:", "rtsps:", "rtp:",
+                                                   "udp:", "srt:", "mms:", "mmsh:", "mmst:"};
+    for (const std::string_view scheme : schemes)
+        if (address.size() > scheme.size() && strncasecmp(address.data(), scheme.data(), scheme.size()) == 0)
+            return true;
+    return false;
+}
+
 // 64-bit FNV-1a: the same address and name give the same id in every run and build.
 quint64 fnv1a(std::string_view a, std::string_view b)
 {
@@ -307,6 +317,12 @@ public:
 
     void add(const PlaylistParser::Entry &entry, const PlaylistParser::Header &header)
     {
+        // The address: relative ones are resolved against the playlist's own.
+        const std::string_view url = resolved(entry.url, m_urlScratch);
+        if (!isNetworkScheme(url)) {
+            ++m_refused;
+            return;
+        }
         const PlaylistStore::Kind kind = kindOf(entry);
         const int k = int(kind);
         // Category ids carry a prefix so that no group name can stand for "no group".
@@ -325,8 +341,6 @@ public:
         ++m_position;
         const int number = ++m_counts[k];
 
-        // The address: relative ones are resolved against the playlist's own.
-        const std::string_view url = resolved(entry.url, m_urlScratch);
         const std::string_view name = entry.title.empty() ? std::string_view(entry.tvgName) : std::string_view(entry.title);
 
         // Stable across refreshes, never shared: a repeat of the same address and name gets a suffix.
@@ -399,6 +413,7 @@ public:
 
     int entries() const { return m_position; }
     int replaced() const { return m_clean.replaced; }
+    int refused() const { return m_refused; }
 
 private:
     // Relative addresses against the playlist's own; a path from the root, the usual case, without
@@ -444,6 +459,7 @@ private:
     std::string m_groupKey, m_urlScratch, m_logoScratch, m_kindScratch;
     std::string m_s1, m_s2, m_s3, m_s4, m_s5, m_s6, m_s7, m_s8;
     int m_position{0};
+    int m_refused{0};
     int m_counts[3]{0, 0, 0};
 };
 
@@ -518,6 +534,7 @@ PlaylistStore::ImportResult importWith(Read read, const QString &databasePath, c
             result.entries = writer.entries();
             result.withoutAddress = parser.entriesWithoutAddress();
             result.replacedText = writer.replaced();
+            result.refusedAddress = writer.refused();
         } catch (...) {
             sqlite3_close_v2(connection.db);
             connection.db = nullptr;
@@ -556,6 +573,12 @@ PlaylistStore::ImportResult PlaylistStore::importBytes(const QByteArray &playlis
             return n;
         },
         databasePath, playlistUrl, updatedAt);
+}
+
+bool PlaylistStore::isStreamAddress(const QString &address)
+{
+    const QByteArray utf8 = address.toUtf8();
+    return isNetworkScheme(std::string_view(utf8.constData(), std::size_t(utf8.size())));
 }
 
 PlaylistStore::PlaylistStore(const QString &databasePath)

@@ -46,7 +46,12 @@ public:
         int entries{0};
         int withoutAddress{0};  // #EXTINF lines no address followed
         int replacedText{0};    // texts whose bytes were not UTF-8, stored with U+FFFD in their place
+        int refusedAddress{0};  // entries whose address is no network stream (file:, lavfi:, edl: …)
     };
+
+    // Whether the player may be handed `address`: network streams only. A playlist is outside
+    // input, and the engine would otherwise open local files or its own special protocols.
+    static bool isStreamAddress(const QString &address);
 
     // Parses the playlist file at `playlistPath` and stores it at `databasePath` (owner-only).
     // `playlistUrl` resolves relative logo and stream addresses. Blocking: run it off the UI
