@@ -1,5 +1,6 @@
 #include "3_logic/home_screen_model.h"
 
+#include "2_data/playlist/playlist_catalogue.h"
 #include "2_data/store/settings.h"
 
 #include <QLocale>
@@ -19,7 +20,15 @@ QString countLineOf(const Loader *loader, const QString &suffix)
 
 } // namespace
 
-HomeScreenModel::HomeScreenModel(QObject *parent) : QObject(parent) {}
+HomeScreenModel::HomeScreenModel(QObject *parent) : QObject(parent)
+{
+    // A playlist refreshed in the background shows without a Reload press; loads still waiting
+    // for a first download get it on their own.
+    connect(PlaylistCatalogue::instance(), &PlaylistCatalogue::refreshFinished, this, [this] {
+        if (m_liveCatyBloc && m_liveCatyBloc->status() != LiveCatyBloc::Status::LiveCatyLoading)
+            reloadCategories();
+    });
+}
 
 void HomeScreenModel::follow(QMetaObject::Connection &connection, StateHolderBase *holder,
                              void (HomeScreenModel::*changed)())

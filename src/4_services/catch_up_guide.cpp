@@ -81,15 +81,21 @@ int CatchUpGuide::play(int row)
     const std::optional<StreamAccount> account = StreamAccount::current();
     if (!account)
         return 0;
+    const QString address = catchUpAddress(*account, id, *span);
+    if (address.isEmpty())
+        return 0;
     // Not added to the recent channels: a recording is not the channel.
     return ExternalPlayerService::instance()->play(decodeEpgText(entry->title) + QStringLiteral(" (Catch-up)"),
-                                                   catchUpAddress(*account, id, *span),
+                                                   address,
                                                    {{QStringLiteral("isLive"), false}});
 }
 
 QString CatchUpGuide::catchUpAddress(const StreamAccount &account, const QString &streamId,
                                      const CatchUpProgrammeModel::Span &span)
 {
-    return StreamUrls::catchUp(account.baseUrl, QString::number(span.minutes), account.password,
-                               QString::number(span.startSeconds), streamId, account.username);
+    if (account.playlistStore.isEmpty())
+        return StreamUrls::catchUp(account.baseUrl, QString::number(span.minutes), account.password,
+                                   QString::number(span.startSeconds), streamId, account.username);
+    const QDateTime start = QDateTime::fromSecsSinceEpoch(span.startSeconds);
+    return StreamUrls::archive(account, streamId, start, start.addSecs(span.minutes * 60)).value_or(QString());
 }

@@ -309,8 +309,8 @@ int EpgTimeline::playDetailCatchUp(int replacesRequest)
         return 0;
     const QDateTime start = startOf(programmes, m_detailProgramme);
     const QDateTime end = endOf(programmes, m_detailProgramme);
-    const QString address = StreamUrls::catchUp(account->baseUrl, StreamUrls::catchUpDuration(start, end),
-                                                 account->password, QString::number(start.toSecsSinceEpoch()),
-                                                 *channel.streamId, account->username);
-    return play(channel, m_detailTitle + QStringLiteral(" (Catch-up)"), address, false, replacesRequest);
+    const std::optional<QString> address = StreamUrls::archive(*account, *channel.streamId, start, end);
+    if (!address)
+        return 0;
+    return play(channel, m_detailTitle + QStringLiteral(" (Catch-up)"), *address, false, replacesRequest);
 }

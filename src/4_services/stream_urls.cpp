@@ -1,6 +1,9 @@
 #include "4_services/stream_urls.h"
 
+#include "2_data/playlist/playlist_catalogue.h"
 #include "2_data/store/locale_api.h"
+#include "4_services/playlist_catch_up.h"
+#include "4_services/stream_headers.h"
 
 #include <QUrl>
 
@@ -31,6 +34,23 @@ QString liveExtension(StreamFormat format)
     return {};
 }
 
+// A playlist entry plays at the address the playlist gave, with the headers it asked for.
+std::optional<QString> playlistAddress(const StreamAccount &account, const std::optional<QString> &streamId)
+{
+    if (!streamId)
+        return std::nullopt;
+    std::optional<PlaylistStore::Playback> entry;
+    try {
+        entry = PlaylistStore(account.playlistStore).playback(*streamId);
+    } catch (...) {
+        entry.reset();
+    }
+    if (!entry || !PlaylistStore::isStreamAddress(entry->url))
+        return std::nullopt;
+    StreamHeaders::remember(entry->url, {entry->userAgent, entry->referrer, entry->headers});
+    return entry->url;
+}
+
 } // namespace
 
 std::optional<StreamAccount> StreamAccount::current()
@@ -44,11 +64,16 @@ std::optional<StreamAccount> StreamAccount::current()
     }
     if (!user || user->serverUrl().isEmpty())
         return std::nullopt;
-    return StreamAccount{user->serverUrl(), user->username(), user->password()};
+    StreamAccount account{user->serverUrl(), user->username(), user->password(), {}};
+    if (PlaylistCatalogue::serves(*user))
+        account.playlistStore = PlaylistCatalogue::databasePath(*user);
+    return account;
 }
 
 std::optional<QString> StreamUrls::live(const StreamAccount &account, const std::optional<QString> &streamId)
 {
+    if (!account.playlistStore.isEmpty())
+        return playlistAddress(account, streamId);
     if (!streamId)
         return std::nullopt;
     return prefix(account, {}) + segment(*streamId) + liveExtension(streamFormat());
@@ -56,6 +81,8 @@ std::optional<QString> StreamUrls::live(const StreamAccount &account, const std:
 
 std::optional<QString> StreamUrls::liveBare(const StreamAccount &account, const std::optional<QString> &streamId)
 {
+    if (!account.playlistStore.isEmpty())
+        return playlistAddress(account, streamId);
     if (!streamId)
         return std::nullopt;
     return prefix(account, {}) + segment(*streamId);
@@ -63,6 +90,8 @@ std::optional<QString> StreamUrls::liveBare(const StreamAccount &account, const 
 
 std::optional<QString> StreamUrls::liveWithKind(const StreamAccount &account, const std::optional<QString> &streamId)
 {
+    if (!account.playlistStore.isEmpty())
+        return playlistAddress(account, streamId);
     if (!streamId)
         return std::nullopt;
     return prefix(account, QStringLiteral("/live")) + segment(*streamId) + liveExtension(streamFormat());
@@ -71,6 +100,8 @@ std::optional<QString> StreamUrls::liveWithKind(const StreamAccount &account, co
 std::optional<QString> StreamUrls::movie(const StreamAccount &account, const std::optional<QString> &streamId,
                                          const std::optional<QString> &containerExtension)
 {
+    if (!account.playlistStore.isEmpty())
+        return playlistAddress(account, streamId);
     // Without either piece the address would name a file the panel does not have.
     if (!streamId || !containerExtension)
         return std::nullopt;
@@ -81,6 +112,8 @@ std::optional<QString> StreamUrls::movie(const StreamAccount &account, const std
 std::optional<QString> StreamUrls::episode(const StreamAccount &account, const std::optional<QString> &episodeId,
                                            const std::optional<QString> &containerExtension)
 {
+    if (!account.playlistStore.isEmpty())
+        return playlistAddress(account, episodeId);
     if (!episodeId || !containerExtension)
         return std::nullopt;
     return prefix(account, QStringLiteral("/series")) + segment(*episodeId) + QLatin1Char('.')
@@ -93,7 +126,7 @@ QString StreamUrls::catchUp(const QString &baseUrl, const QString &durationMinut
     QString base = baseUrl;
     if (base.endsWith(QLatin1Char('/')))
         base.chop(1);
-    const StreamAccount account{base, username, password};
+    const StreamAccount account{base, username, password, {}};
     const QString extension = streamFormat() == StreamFormat::M3u8 ? QStringLiteral("m3u8") : QStringLiteral("ts");
     return prefix(account, QStringLiteral("/timeshift")) + segment(durationMinutes) + QLatin1Char('/')
         + segment(catchUpStart(start)) + QLatin1Char('/') + segment(streamId) + QLatin1Char('.') + extension;
@@ -111,6 +144,29 @@ QString StreamUrls::catchUpStart(const QString &start)
     const auto two = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
     return QString::number(date.year()) + QLatin1Char('-') + two(date.month()) + QLatin1Char('-') + two(date.day())
         + QLatin1Char(':') + two(time.hour()) + QLatin1Char('-') + two(time.minute());
+}
+
+std::optional<QString> StreamUrls::archive(const StreamAccount &account, const QString &streamId,
+                                          const QDateTime &start, const QDateTime &end)
+{
+    if (account.playlistStore.isEmpty())
+        return catchUp(account.baseUrl, catchUpDuration(start, end), account.password,
+                       QString::number(start.toSecsSinceEpoch()), streamId, account.username);
+    std::optional<PlaylistStore::Playback> entry;
+    try {
+        entry = PlaylistStore(account.playlistStore).playback(streamId);
+    } catch (...) {
+        entry.reset();
+    }
+    if (!entry || entry->catchup.isEmpty())
+        return std::nullopt;
+    const std::optional<QString> address = PlaylistCatchUp::address(entry->catchup, entry->url, entry->catchupSource,
+                                                                     start, end, QDateTime::currentDateTime());
+    // The default form's template is the playlist's own text: a local file is no recording.
+    if (!address || !PlaylistStore::isStreamAddress(*address))
+        return std::nullopt;
+    StreamHeaders::remember(*address, {entry->userAgent, entry->referrer, entry->headers});
+    return address;
 }
 
 QString StreamUrls::catchUpDuration(const QDateTime &start, const QDateTime &end)

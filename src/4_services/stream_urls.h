@@ -19,6 +19,9 @@ struct StreamAccount
     QString baseUrl;
     QString username;
     QString password;
+    // A plain playlist account's store: its entries carry their own addresses, and no form below
+    // is built from the pieces above. Empty for Xtream accounts.
+    QString playlistStore;
 
     // From the current account at this moment; none when there is no (usable) current account.
     static std::optional<StreamAccount> current();
@@ -57,6 +60,11 @@ public:
     // A whole number is Unix seconds, written "YYYY-MM-DD:hh-mm" in local time (year unpadded);
     // any other text is kept as it is.
     static QString catchUpStart(const QString &start);
+    // The archive address of a programme of `streamId` from `start` to `end`: the timeshift form
+    // above for Xtream accounts, the entry's own catch-up form for playlist channels (none when
+    // the channel has none).
+    static std::optional<QString> archive(const StreamAccount &account, const QString &streamId, const QDateTime &start,
+                                          const QDateTime &end);
     // A programme's length in whole minutes (truncated), as the duration segment wants it.
     static QString catchUpDuration(const QDateTime &start, const QDateTime &end);
 };

@@ -285,7 +285,7 @@ void TestCatchUp::catchUpAddress()
         programme("p", QString::number(start), QString::number(start + 3600)));
     QVERIFY(span);
     const StreamAccount account{QStringLiteral("http://panel.test:8080/"), QStringLiteral("user"),
-                                QStringLiteral("secret")};
+                                QStringLiteral("secret"), {}};
     QCOMPARE(CatchUpGuide::catchUpAddress(account, QStringLiteral("42"), *span),
              QStringLiteral("http://panel.test:8080/timeshift/user/secret/60/2024-03-07:21-05/42.ts"));
     QCOMPARE(CatchUpGuide::catchUpAddress(account, QStringLiteral("42"), CatchUpProgrammeModel::Span{start, 59}),

@@ -3,6 +3,7 @@
 //   demo-panel [--port N] [--host ADDR] [--account USER:PASS[:MAX]]... [--accounts FILE]
 //              [--fault NAME]... [--server-name NAME] [--seed N]
 //              [--live N] [--movies N] [--series N] [--slow-ms N] [--media-cache DIR]
+//              [--playlist-entries N] [--playlist-groups N]
 //              [--parent PID]
 //
 // Without accounts it serves one demo account, demo / demo. FILE is a JSON array of
@@ -14,6 +15,7 @@
 // already listens on the port asked for, 2 for a bad command line.
 #include "catalogue.h"
 #include "geo_routes.h"
+#include "large_playlist_routes.h"
 #include "media.h"
 #include "panel.h"
 #include "playlist_routes.h"
@@ -88,7 +90,8 @@ void usage()
     std::fprintf(stderr, "usage: demo-panel [--port N] [--host ADDR] [--account USER:PASS[:MAX]]... [--accounts FILE]\n"
                          "                  [--fault NAME]... [--server-name NAME] [--seed N]\n"
                          "                  [--live N] [--movies N] [--series N] [--slow-ms N]\n"
-                         "                  [--media-cache DIR] [--parent PID]\n");
+                         "                  [--media-cache DIR] [--parent PID]\n"
+                         "                  [--playlist-entries N] [--playlist-groups N]\n");
 }
 
 } // namespace
@@ -132,6 +135,8 @@ int main(int argc, char **argv)
         else if (arg == "--movies") options.movieCount = std::stoi(next());
         else if (arg == "--series") options.seriesCount = std::stoi(next());
         else if (arg == "--slow-ms") options.slowReplyMs = std::stoi(next());
+        else if (arg == "--playlist-entries") options.playlistEntries = std::stoi(next());
+        else if (arg == "--playlist-groups") options.playlistGroups = std::stoi(next());
         else if (arg == "--media-cache") options.mediaCache = next();
         else if (arg == "--parent") endWithParent(pid_t(std::stol(next())));
         else { usage(); return 2; }
@@ -148,6 +153,7 @@ int main(int argc, char **argv)
     demo::Panel panel(options);
     demo::Catalogue catalogue(options);
     demo::registerPlaylistRoutes(panel, catalogue, options);
+    demo::registerLargePlaylistRoutes(panel, catalogue, options);
     demo::registerCatalogueRoutes(panel, catalogue, options);
     demo::registerGeoRoutes(panel);
     // Last: its short live form "/USER/PASS/ID" must not shadow other routes.

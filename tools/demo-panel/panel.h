@@ -78,6 +78,9 @@ struct Options
     int movieCount{200};
     int seriesCount{40};
     int slowReplyMs{12000};
+    // The plain playlist "/large.m3u" (--playlist-entries, --playlist-groups).
+    int playlistEntries{1000};
+    int playlistGroups{20};
     // Where generated stream media are kept (--media-cache); empty: the user's cache directory.
     std::string mediaCache;
 };

@@ -4,6 +4,7 @@
 #include "1_foundation/log.h"
 #include "1_foundation/http_client.h"
 #include "2_data/api/m3u_parser.h"
+#include "2_data/playlist/playlist_catalogue.h"
 #include "2_data/store/locale_api.h"
 
 #include <QHash>
@@ -145,6 +146,8 @@ QCoro::Task<std::optional<UserModel>> AuthApi::loginM3u(QString name, QString ur
             user.m3uUrl = url;
             QCoro::Task<> save = LocaleApi::saveUser(user);
             co_await save;
+            // A login fetches the playlist anew, even when a stored copy is fresh.
+            PlaylistCatalogue::instance()->markLogin(user);
             co_return user;
         }
 

@@ -5,6 +5,7 @@
 #include "1_foundation/http_client.h"
 #include "2_data/store/locale_api.h"
 #include "2_data/models/catalogue_decode.h"
+#include "2_data/playlist/playlist_catalogue.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
@@ -86,6 +87,20 @@ QCoro::Task<QList<T>> streamList(StreamKind kind, std::optional<QString> categor
         const std::optional<UserModel> user = co_await account;
         if (!user)
             throw AppError::plain(QStringLiteral("User not found"));
+        if (PlaylistCatalogue::serves(*user)) {
+            // A plain playlist host has no player_api.php: the stored playlist answers.
+            PlaylistCatalogue *playlist = PlaylistCatalogue::instance();
+            QCoro::Task<QList<T>> reading = [&]() {
+                if constexpr (std::is_same_v<T, ChannelLive>)
+                    return playlist->liveChannels(*user, categoryId);
+                else if constexpr (std::is_same_v<T, ChannelMovie>)
+                    return playlist->movies(*user, categoryId);
+                else
+                    return playlist->series(*user, categoryId);
+            }();
+            QList<T> list = co_await reading;
+            co_return list;
+        }
         QueryParams extra;
         if (categoryId)
             extra.append({QStringLiteral("category_id"), *categoryId});
@@ -114,7 +129,8 @@ QCoro::Task<std::optional<T>> quietRequest(QString action, QueryParams extra, QB
     try {
         QCoro::Task<std::optional<UserModel>> account = LocaleApi::getUser();
         const std::optional<UserModel> user = co_await account;
-        if (!user)
+        // Playlist accounts have no player_api.php to ask.
+        if (!user || PlaylistCatalogue::serves(*user))
             co_return std::nullopt;
         QCoro::Task<HttpReply> request = playerApi(*user, action, extra);
         HttpReply reply = co_await request;
@@ -146,6 +162,15 @@ QCoro::Task<QList<CategoryModel>> IpTvApi::getCategories(QString action)
             logLine(lcApi(), QStringLiteral("User session is missing"));
             co_return {};
         }
+        if (PlaylistCatalogue::serves(*user)) {
+            const PlaylistStore::Kind kind = action == QLatin1String("get_vod_categories") ? PlaylistStore::Kind::movies
+                : action == QLatin1String("get_series_categories")                        ? PlaylistStore::Kind::series
+                                                                                           : PlaylistStore::Kind::live;
+            QCoro::Task<QList<CategoryModel>> reading = PlaylistCatalogue::instance()->categories(*user, kind);
+            QList<CategoryModel> categories = co_await reading;
+            co_return categories;
+        }
+        PlaylistCatalogue::instance()->clearCurrent();
         QCoro::Task<HttpReply> request = playerApi(*user, action, {});
         HttpReply reply = co_await request;
         if (reply.status != 200)
@@ -178,10 +203,29 @@ QCoro::Task<QList<ChannelSerie>> IpTvApi::getSeriesChannels(std::optional<QStrin
 
 QCoro::Task<std::optional<MovieDetail>> IpTvApi::getMovieDetails(QString streamId)
 {
+    std::optional<UserModel> user;
+    try {
+        user = LocaleApi::currentUser();
+    } catch (...) {
+        user.reset();
+    }
+    if (user && PlaylistCatalogue::serves(*user)) {
+        try {
+            QCoro::Task<std::optional<MovieDetail>> reading = PlaylistCatalogue::instance()->movieDetail(*user, streamId);
+            std::optional<MovieDetail> detail = co_await reading;
+            co_return detail;
+        } catch (...) {
+            logLine(lcApi(), QStringLiteral("Error Movie Detail ") + streamId + QStringLiteral(": ")
+                    + errorText(std::current_exception()));
+        }
+        co_return std::nullopt;
+    }
     // An empty reply reads as "[]", which is no object and so yields none.
-    return quietRequest<MovieDetail>(QStringLiteral("get_vod_info"), {{QStringLiteral("vod_id"), streamId}},
+    QCoro::Task<std::optional<MovieDetail>> request = quietRequest<MovieDetail>(QStringLiteral("get_vod_info"), {{QStringLiteral("vod_id"), streamId}},
                                      QByteArrayLiteral("[]"), &decodeMovieDetail,
                                      QStringLiteral("Error Movie Detail ") + streamId + QStringLiteral(": "));
+    std::optional<MovieDetail> detail = co_await request;
+    co_return detail;
 }
 
 QCoro::Task<std::optional<SerieDetails>> IpTvApi::getSerieDetails(QString seriesId)

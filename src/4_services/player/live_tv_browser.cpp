@@ -270,9 +270,7 @@ std::optional<QString> LiveTvBrowser::liveAddress(const ChannelLive &channel)
 QString LiveTvBrowser::catchUpAddress(const StreamAccount &account, const QString &streamId,
                                       const ShortGuideModel::Programme &programme)
 {
-    return StreamUrls::catchUp(account.baseUrl, StreamUrls::catchUpDuration(programme.start, programme.end),
-                               account.password, QString::number(programme.start.toSecsSinceEpoch()), streamId,
-                               account.username);
+    return StreamUrls::archive(account, streamId, programme.start, programme.end).value_or(QString());
 }
 
 void LiveTvBrowser::openPreview()
@@ -356,6 +354,8 @@ QCoro::Task<> LiveTvBrowser::runRestart(ShortGuideModel::Programme programme, QS
     if (!account)
         co_return;
     const QString address = catchUpAddress(*account, streamId, programme);
+    if (address.isEmpty())
+        co_return;
     QPointer<LiveTvBrowser> self(this);
     m_engine->open(address);
     setPreviewStatus(PreviewStatus::Opening);

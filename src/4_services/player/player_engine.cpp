@@ -3,6 +3,7 @@
 #include "1_foundation/log.h"
 #include "4_services/player/mpv_core.h"
 #include "4_services/player/video_item.h"
+#include "4_services/stream_headers.h"
 
 #include <QDir>
 #include <QQuickWindow>
@@ -276,17 +277,39 @@ void PlayerEngine::loadPending()
     if (!m_hasPending)
         return;
     const QByteArray url = m_pendingUrl.toUtf8();
-    if (m_pendingLive) {
-        // Per-file options: they end with this stream, so a later open() is not affected.
-        constexpr int count = int(std::size(liveOptions));
-        mpv_node values[count];
-        char *keys[count];
-        for (int i = 0; i < count; ++i) {
-            keys[i] = const_cast<char *>(liveOptions[i].first);
-            values[i].format = MPV_FORMAT_STRING;
-            values[i].u.string = const_cast<char *>(liveOptions[i].second);
+    // Per-file options: they end with this stream, so a later open() is not affected.
+    std::vector<std::pair<QByteArray, QByteArray>> options;
+    if (m_pendingLive)
+        for (const auto &[key, value] : liveOptions)
+            options.emplace_back(key, value);
+    // A playlist entry may ask for its own user agent, referrer and further request headers.
+    const StreamHeaders::Headers headers = StreamHeaders::forAddress(m_pendingUrl);
+    if (!headers.userAgent.isEmpty())
+        options.emplace_back("user-agent", headers.userAgent.toUtf8());
+    if (!headers.referrer.isEmpty())
+        options.emplace_back("referrer", headers.referrer.toUtf8());
+    if (!headers.fields.isEmpty()) {
+        // A string list: commas inside a header's value are escaped, not taken as separators.
+        QByteArray list;
+        for (const QString &field : headers.fields.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            QByteArray escaped = field.toUtf8();
+            escaped.replace("\\", "\\\\").replace(",", "\\,");
+            if (!list.isEmpty())
+                list += ',';
+            list += escaped;
         }
-        mpv_node_list optionList{count, values, keys};
+        options.emplace_back("http-header-fields", list);
+    }
+    if (!options.empty()) {
+        const std::size_t count = options.size();
+        std::vector<mpv_node> values(count, mpv_node{});
+        std::vector<char *> keys(count, nullptr);
+        for (std::size_t i = 0; i < count; ++i) {
+            keys[i] = options[i].first.data();
+            values[i].format = MPV_FORMAT_STRING;
+            values[i].u.string = options[i].second.data();
+        }
+        mpv_node_list optionList{int(count), values.data(), keys.data()};
         const char *argNames[] = {"name", "url", "flags", "options"};
         mpv_node args[4];
         args[0].format = args[1].format = args[2].format = MPV_FORMAT_STRING;

@@ -64,6 +64,8 @@ AppScreen {
         MessageBars.showWithIcon("refresh", "Reloading data...", 300, 2000)
         // The loads follow the bar, also when another screen has opened meanwhile.
         Defer.after(screen, 2000, function() { home.reloadCategories() })
+        // A playlist account also downloads its playlist again, in the background.
+        PlaylistCatalogue.refresh()
     }
 
     // Where tile `slot` (0 to 5, reading order) lies inside the tile area.
@@ -206,6 +208,17 @@ AppScreen {
             anchors.verticalCenter: parent.verticalCenter
             width: Math.min(implicitWidth, (footer.width - 2 * ScreenSize.safeMarginH) / 2 - 8)
             text: home.expirationText
+            color: AppTheme.textSecondary
+            font: AppTheme.bodyMedium
+            elide: Text.ElideRight
+        }
+        // A playlist account's "last updated", a refresh's progress or why it failed.
+        Label {
+            objectName: "playlistStatusText"
+            anchors.centerIn: parent
+            width: Math.min(implicitWidth, footer.width / 3)
+            visible: text.length > 0
+            text: PlaylistCatalogue.statusText
             color: AppTheme.textSecondary
             font: AppTheme.bodyMedium
             elide: Text.ElideRight

@@ -1,0 +1,238 @@
+#include "2_data/playlist/playlist_parser.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstring>
+
+namespace {
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+char lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    return true;
+}
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() && equalsNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+// Walks `key="value"` pairs up to the first comma outside quotes; returns what follows that
+// comma (the display title), or an empty view when there is none.
+template<typename OnAttribute>
+std::string_view attributes(std::string_view text, OnAttribute onAttribute)
+{
+    std::size_t at = 0;
+    const std::size_t size = text.size();
+    while (at < size) {
+        while (at < size && isBlank(text[at]))
+            ++at;
+        if (at >= size)
+            break;
+        if (text[at] == ',')
+            return trimmed(text.substr(at + 1));
+        const std::size_t keyStart = at;
+        while (at < size && text[at] != '=' && text[at] != ',' && !isBlank(text[at]))
+            ++at;
+        const std::string_view key = text.substr(keyStart, at - keyStart);
+        if (at >= size || text[at] != '=')
+            continue; // a bare word, such as the duration
+        ++at;
+        std::string_view value;
+        if (at < size && (text[at] == '"' || text[at] == '\'')) {
+            const char quote = text[at++];
+            const std::size_t end = text.find(quote, at);
+            const std::size_t stop = end == std::string_view::npos ? size : end;
+            value = text.substr(at, stop - at);
+            at = end == std::string_view::npos ? size : end + 1;
+        } else {
+            const std::size_t valueStart = at;
+            while (at < size && text[at] != ',' && !isBlank(text[at]))
+                ++at;
+            value = text.substr(valueStart, at - valueStart);
+        }
+        onAttribute(key, value);
+    }
+    return {};
+}
+
+void appendGuideUrls(std::string &list, std::string_view value)
+{
+    value = trimmed(value);
+    if (value.empty())
+        return;
+    if (!list.empty())
+        list += ',';
+    list.append(value);
+}
+
+} // namespace
+
+void PlaylistParser::Entry::clear()
+{
+    // assign() keeps each string's buffer, so a long playlist allocates per field only once.
+    for (std::string *field : {&title, &tvgName, &tvgId, &tvgLogo, &tvgChno, &tvgType, &group, &catchup,
+                               &catchupDays, &catchupSource, &userAgent, &referrer, &headers, &url})
+        field->clear();
+    hasInfo = false;
+}
+
+void PlaylistParser::feed(const char *data, std::size_t size)
+{
+    std::string_view chunk(data, size);
+    while (!chunk.empty()) {
+        const void *found = std::memchr(chunk.data(), '\n', chunk.size());
+        if (!found) {
+            m_carry.append(chunk);
+            return;
+        }
+        const std::size_t length = std::size_t(static_cast<const char *>(found) - chunk.data());
+        if (m_carry.empty()) {
+            line(chunk.substr(0, length));
+        } else {
+            m_carry.append(chunk.substr(0, length));
+            line(m_carry);
+            m_carry.clear();
+        }
+        chunk.remove_prefix(length + 1);
+    }
+}
+
+void PlaylistParser::finish()
+{
+    if (!m_carry.empty()) {
+        line(m_carry);
+        m_carry.clear();
+    }
+    if (m_entry.hasInfo)
+        ++m_withoutAddress;
+    m_entry.clear();
+}
+
+void PlaylistParser::line(std::string_view text)
+{
+    if (m_first) {
+        // Checked on the whole first line: a download may split the byte-order mark itself.
+        m_first = false;
+        if (text.size() >= 3 && std::memcmp(text.data(), "\xEF\xBB\xBF", 3) == 0)
+            text.remove_prefix(3);
+    }
+    text = trimmed(text);
+    if (text.empty())
+        return;
+    if (text.front() != '#') {
+        m_entry.url.assign(text);
+        m_sink(m_entry);
+        m_entry.clear();
+        return;
+    }
+    if (startsWithNoCase(text, "#EXTINF:")) {
+        m_sawInfo = true;
+        if (m_entry.hasInfo)
+            ++m_withoutAddress;
+        m_entry.clear();
+        infoLine(text.substr(8));
+    } else if (startsWithNoCase(text, "#EXTM3U")) {
+        m_sawHeader = true;
+        headerLine(text.substr(7));
+    } else if (startsWithNoCase(text, "#EXTVLCOPT:")) {
+        const std::string_view option = trimmed(text.substr(11));
+        if (startsWithNoCase(option, "http-user-agent="))
+            m_entry.userAgent.assign(trimmed(option.substr(16)));
+        else if (startsWithNoCase(option, "http-referrer="))
+            m_entry.referrer.assign(trimmed(option.substr(14)));
+        else if (startsWithNoCase(option, "http-referer="))
+            m_entry.referrer.assign(trimmed(option.substr(13)));
+    } else if (startsWithNoCase(text, "#EXTHTTP:")) {
+        // Rare and short: a JSON object of header names to values.
+        const std::string_view json = text.substr(9);
+        const QJsonObject object = QJsonDocument::fromJson(QByteArray(json.data(), qsizetype(json.size()))).object();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            const QByteArray name = it.key().toUtf8();
+            const QByteArray value = it.value().toString().toUtf8();
+            if (name.isEmpty() || value.isEmpty() || name.contains('\n') || value.contains('\n'))
+                continue;
+            if (equalsNoCase(name.toStdString(), "user-agent")) {
+                m_entry.userAgent.assign(value.constData(), std::size_t(value.size()));
+            } else if (equalsNoCase(name.toStdString(), "referer") || equalsNoCase(name.toStdString(), "referrer")) {
+                m_entry.referrer.assign(value.constData(), std::size_t(value.size()));
+            } else {
+                if (!m_entry.headers.empty())
+                    m_entry.headers += '\n';
+                m_entry.headers.append(name.constData(), std::size_t(name.size()));
+                m_entry.headers += ": ";
+                m_entry.headers.append(value.constData(), std::size_t(value.size()));
+            }
+        }
+    } else if (startsWithNoCase(text, "#EXTGRP:")) {
+        if (m_entry.group.empty())
+            m_entry.group.assign(trimmed(text.substr(8)));
+    }
+}
+
+void PlaylistParser::infoLine(std::string_view rest)
+{
+    Entry &entry = m_entry;
+    entry.hasInfo = true;
+    const std::string_view title = attributes(rest, [&entry](std::string_view key, std::string_view value) {
+        // The common keys first: this runs for every entry of the playlist.
+        if (equalsNoCase(key, "tvg-id"))
+            entry.tvgId.assign(value);
+        else if (equalsNoCase(key, "tvg-name"))
+            entry.tvgName.assign(value);
+        else if (equalsNoCase(key, "tvg-logo"))
+            entry.tvgLogo.assign(value);
+        else if (equalsNoCase(key, "group-title"))
+            entry.group.assign(value);
+        else if (equalsNoCase(key, "tvg-chno"))
+            entry.tvgChno.assign(value);
+        else if (equalsNoCase(key, "catchup") || equalsNoCase(key, "catchup-type"))
+            entry.catchup.assign(value);
+        else if (equalsNoCase(key, "catchup-days") || equalsNoCase(key, "timeshift") || equalsNoCase(key, "tvg-rec"))
+            entry.catchupDays.assign(value);
+        else if (equalsNoCase(key, "catchup-source"))
+            entry.catchupSource.assign(value);
+        else if (equalsNoCase(key, "tvg-type") || equalsNoCase(key, "type"))
+            entry.tvgType.assign(value);
+    });
+    entry.title.assign(title);
+}
+
+void PlaylistParser::headerLine(std::string_view rest)
+{
+    Header &header = m_header;
+    attributes(rest, [&header](std::string_view key, std::string_view value) {
+        if (equalsNoCase(key, "url-tvg") || equalsNoCase(key, "x-tvg-url"))
+            appendGuideUrls(header.guideUrls, value);
+        else if (equalsNoCase(key, "catchup") || equalsNoCase(key, "catchup-type"))
+            header.catchup.assign(value);
+        else if (equalsNoCase(key, "catchup-days"))
+            header.catchupDays.assign(value);
+        else if (equalsNoCase(key, "catchup-source"))
+            header.catchupSource.assign(value);
+    });
+}

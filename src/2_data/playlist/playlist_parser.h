@@ -1,0 +1,74 @@
+#pragma once
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+// A plain M3U playlist read as a stream of bytes, in chunks of any size: entries come out as
+// soon as their address line has arrived, so a 40 MB playlist never has to sit in memory whole.
+// Works on bytes (no QString per line): text is checked for UTF-8 where it is stored.
+//
+// Lines may end in LF or CRLF; a byte-order mark at the start is skipped. `#EXTINF` attributes
+// come in any order, quoted ("a, b" keeps its comma) or bare. `#EXTVLCOPT:http-user-agent=`,
+// `http-referrer=` and `#EXTHTTP:{json}` give the entry's request headers; `#EXTGRP:` names a
+// group when `group-title` does not. The `#EXTM3U` line's `catchup*` attributes are defaults for
+// every entry, and its `url-tvg`/`x-tvg-url` name the guides.
+class PlaylistParser
+{
+public:
+    struct Entry
+    {
+        std::string title; // after the #EXTINF line's first comma outside quotes
+        std::string tvgName;
+        std::string tvgId;
+        std::string tvgLogo;
+        std::string tvgChno;
+        std::string tvgType;
+        std::string group;
+        std::string catchup;
+        std::string catchupDays;
+        std::string catchupSource;
+        std::string userAgent;
+        std::string referrer;
+        std::string headers; // further request headers, one "Name: value" per line
+        std::string url;
+        bool hasInfo{false}; // an #EXTINF line came before the address
+        void clear();
+    };
+
+    struct Header
+    {
+        std::string guideUrls; // url-tvg and x-tvg-url, comma-separated, as written
+        std::string catchup;
+        std::string catchupDays;
+        std::string catchupSource;
+    };
+
+    using EntrySink = std::function<void(const Entry &)>;
+
+    explicit PlaylistParser(EntrySink sink) : m_sink(std::move(sink)) {}
+
+    void feed(const char *data, std::size_t size);
+    // The last line may lack its line end.
+    void finish();
+
+    const Header &header() const { return m_header; }
+    // #EXTINF lines that no address followed: left out, but counted so the user can be told.
+    int entriesWithoutAddress() const { return m_withoutAddress; }
+    bool sawHeaderLine() const { return m_sawHeader; }
+    bool sawInfoLine() const { return m_sawInfo; }
+
+private:
+    void line(std::string_view text);
+    void infoLine(std::string_view rest);
+    void headerLine(std::string_view rest);
+
+    EntrySink m_sink;
+    Header m_header;
+    Entry m_entry;
+    std::string m_carry; // an unfinished line from the previous chunk
+    bool m_first{true};
+    bool m_sawHeader{false};
+    bool m_sawInfo{false};
+    int m_withoutAddress{0};
+};

@@ -1,0 +1,135 @@
+import QtQuick
+import QtTest
+import Tessel
+import Tessel.Core
+import Tessel.Player
+import TesselTest
+
+// A plain playlist account (the demo panel's "/large.m3u") under the real shell, by keys: the home
+// counts and the footer's "last updated" from the stored playlist, its groups as live categories,
+// a channel that plays only with the playlist's own request headers, and a playlist channel's
+// archive playing in the built-in player.
+TestCase {
+    id: testCase
+    name: "PlaylistAccount"
+    width: 1280
+    height: 720
+    visible: true
+    when: windowShown
+
+    AppShell {
+        id: shell
+        anchors.fill: parent
+    }
+
+    function stack() { return findChild(shell, "stack") }
+    function topScreen() { return stack().currentItem }
+    function topIs(name) {
+        const item = topScreen()
+        return item !== null && item.objectName === name && item.shown && !stack().busy
+    }
+    function part(name) { return findChild(topScreen(), name) }
+
+    function initTestCase() {
+        TestSupport.resetStore()
+        verify(TestSupport.loginM3uDemo("My TV", "/large.m3u"))
+        AppRoot.authBloc.getUser()
+        tryCompare(AppRoot.authBloc, "status", AuthBloc.AuthSuccess, 10000)
+        TestSupport.storeWrite("settings", "first_login_shown_" + ParentalControl.currentAccountId(), true)
+        TestSupport.storeWrite("settings", "stream_format", "default")
+    }
+
+    function init() {
+        Router.clearAndPushNamed("/home")
+        tryVerify(function() { return topScreen() !== null && topScreen().routeName === "/home" && !stack().busy })
+    }
+
+    function cleanup() {
+        while (stack().depth > 1) {
+            const depth = stack().depth
+            Router.back()
+            tryCompare(stack(), "depth", depth - 1, 10000)
+        }
+    }
+
+    function test_1_homeCountsComeFromThePlaylist() {
+        // 20 groups of live channels, 4 of films, 3 of episodes; no player_api.php is asked.
+        TestSupport.panelRequests(true)
+        tryCompare(findChild(part("liveTvTile"), "tileCount"), "text", "20 Categories", 30000)
+        tryCompare(findChild(part("moviesTile"), "tileCount"), "text", "4 Movies", 10000)
+        tryCompare(findChild(part("seriesTile"), "tileCount"), "text", "3 Series", 10000)
+        tryVerify(function() { return part("playlistStatusText").text.startsWith("Playlist updated ") }, 30000,
+                  "the footer says when the playlist was stored")
+        verify(part("playlistStatusText").visible)
+        compare(part("usernameText").text, "Username: My TV")
+        verify(!TestSupport.panelRequests().some(function(line) { return line.indexOf("player_api") >= 0 }),
+               TestSupport.panelRequests().join("\n"))
+    }
+
+    function test_2_channelWithItsOwnHeadersPlays() {
+        // Opened once the categories are in, the browser selects the first group.
+        tryCompare(AppRoot.liveCatyBloc, "status", LiveCatyBloc.LiveCatySuccess, 20000)
+        const tile = part("liveTvTile")
+        tile.forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        tryVerify(function() { return topIs("liveTvScreen") }, 10000)
+        const screen = topScreen()
+        const browser = screen.browser
+        browser.previewPlayer.audioOutput = "null"
+        // The groups in playlist order after the two pseudo-categories; the first is selected.
+        tryCompare(browser, "selectedCategoryId", "g:Group 1", 10000)
+        compare(browser.categories.get(2).name, "Group 1")
+        compare(browser.categories.get(21).name, "Group 20")
+
+        // Down to "Group 4", whose first channel refuses a player without the playlist's user agent.
+        const list = part("categoryList")
+        const from = browser.categories.indexOf("g:Group 1")
+        const row = browser.categories.indexOf("g:Group 4")
+        tryVerify(function() { return list.itemAtIndex(from) !== null && list.itemAtIndex(from).activeFocus }, 5000)
+        for (let i = from; i < row; ++i)
+            keyClick(Qt.Key_Down)
+        tryVerify(function() { return list.itemAtIndex(row).activeFocus })
+        keyClick(Qt.Key_Return)
+        tryCompare(browser, "selectedCategoryId", "g:Group 4")
+        tryVerify(function() { return browser.channels.count > 0 }, 20000)
+
+        keyClick(Qt.Key_Right)
+        const channels = part("channelList")
+        tryVerify(function() { return channels.itemAtIndex(0) !== null && channels.itemAtIndex(0).activeFocus })
+        TestSupport.panelRequests(true)
+        keyClick(Qt.Key_Return)
+        tryVerify(function() { return part("previewVideo").framesRendered > 0 }, 60000, "the preview drew a frame")
+        tryCompare(browser, "previewStatus", LiveTvBrowser.Playing, 30000)
+        verify(TestSupport.panelRequests().some(function(line) { return line.indexOf("/ua/") === 0 }),
+               TestSupport.panelRequests().join("\n"))
+    }
+
+    function test_3_archiveOfAPlaylistChannelPlays() {
+        const tile = part("catchUpTile")
+        tile.forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        tryVerify(function() { return topIs("catchUpChannelsScreen") }, 10000)
+        const channels = topScreen().channels
+        tryCompare(channels, "status", CatchUpChannelModel.Ready, 20000)
+        // Four channels in five keep an archive; the first, number 1, keeps 3 days.
+        compare(channels.count, 720)
+        const list = part("catchUpChannelList")
+        tryVerify(function() { return list.itemAtIndex(0) !== null })
+        compare(list.itemAtIndex(0).archive, "3 days archive")
+        const channel = channels.get(0)
+
+        // The programme an hour ago, as the catch-up screen plays it once a guide lists it.
+        const start = Math.floor(Date.now() / 1000) - 3600
+        const address = TestSupport.catchUpAddress(channel.itemId, start, 30)
+        verify(address.indexOf("/timeshift/") > 0, address)
+        TestSupport.panelRequests(true)
+        ExternalPlayerService.play("News (Catch-up)", address, { "isLive": false })
+        tryVerify(function() { return topIs("playerScreen") }, 10000)
+        const player = topScreen()
+        verify(!player.isLive)
+        tryVerify(function() { return player._player !== null && player._player.duration > 30 }, 60000,
+                  "the recording has a length")
+        verify(TestSupport.panelRequests().some(function(line) { return line.indexOf("/timeshift/") === 0 }),
+               TestSupport.panelRequests().join("\n"))
+    }
+}

@@ -1,0 +1,278 @@
+#include "common/test_env.h"
+#include "1_foundation/app_error.h"
+#include "2_data/playlist/playlist_parser.h"
+#include "2_data/playlist/playlist_store.h"
+
+#include <QtTest>
+
+// Playlists as real providers write them, parsed and stored, then read back the way the
+// screens read them.
+class TestPlaylistStore : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void fixtures_data();
+    void fixtures();
+    void anyChunkingParsesAlike();
+    void onDemandEntriesGoToMoviesAndSeries();
+    void headerOptionsAndGuides();
+    void idsStayAcrossRefreshesAndNeverCollide();
+    void failedImportKeepsTheStoredPlaylist();
+    void storeIsOwnerOnly();
+    void onlyNetworkStreamsAreKept();
+
+private:
+    QString path(const QString &name) const { return m_env.root() + QLatin1Char('/') + name + QStringLiteral(".sqlite"); }
+    TestEnvironment m_env;
+    const QUrl m_base{QStringLiteral("http://lists.test/tv/playlist.m3u")};
+};
+
+namespace {
+
+// "category / name / logo / tvg-id / num" per live channel, in playlist order.
+QStringList describe(const PlaylistStore &store)
+{
+    QHash<QString, QString> names;
+    for (const CategoryModel &c : store.categories(PlaylistStore::Kind::live))
+        names.insert(c.categoryId.value_or(QString()), c.categoryName.value_or(QString()));
+    QStringList rows;
+    for (const ChannelLive &ch : store.liveChannels(std::nullopt))
+        rows << QStringList{names.value(ch.categoryId.value_or(QString()), QStringLiteral("?")), ch.name.value_or(QStringLiteral("-")),
+                            ch.streamIcon.value_or(QStringLiteral("-")), ch.epgChannelId.value_or(QStringLiteral("-")),
+                            ch.num ? QString::number(*ch.num) : QStringLiteral("-")}
+                    .join(QStringLiteral(" / "));
+    return rows;
+}
+
+} // namespace
+
+void TestPlaylistStore::fixtures_data()
+{
+    QTest::addColumn<QByteArray>("playlist");
+    QTest::addColumn<QStringList>("channels");
+    QTest::addColumn<int>("withoutAddress");
+    QTest::addColumn<int>("replaced");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("BOM and CRLF") << QByteArray("\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:-1 tvg-id=\"a.tv\" group-title=\"News\",Alpha\r\n"
+                                                "http://s.test/a\r\n")
+                                  << QStringList{"News / Alpha / - / a.tv / 1"} << 0 << 0 << QString();
+    QTest::newRow("attributes in any order, bare values")
+        << QByteArray("#EXTM3U\n#EXTINF:-1 group-title=\"Sport\" tvg-chno=\"17\" tvg-logo=\"http://l.test/b.png\" tvg-id=b.tv,Beta\n"
+                      "http://s.test/b\n#EXTINF:-1 tvg-id=\"c.tv\" tvg-logo=\"http://l.test/c.png\" group-title=\"Sport\",Gamma\n"
+                      "http://s.test/c\n")
+        << QStringList{"Sport / Beta / http://l.test/b.png / b.tv / 17", "Sport / Gamma / http://l.test/c.png / c.tv / 2"} << 0
+        << 0 << QString();
+    QTest::newRow("quoted values with commas")
+        << QByteArray("#EXTM3U\n#EXTINF:-1 tvg-name=\"Doe, John\" group-title=\"Films, Classic\",Title, with a comma\n"
+                      "http://s.test/d\n")
+        << QStringList{"Films, Classic / Title, with a comma / - / - / 1"} << 0 << 0 << QString();
+    QTest::newRow("missing group; tvg-name when there is no title")
+        << QByteArray("#EXTM3U\n#EXTINF:-1 tvg-name=\"Only Tvg\",\nhttp://s.test/e\n#EXTINF:-1,Plain\nhttp://s.test/f\n")
+        << QStringList{"Uncategorized / Only Tvg / - / - / 1", "Uncategorized / Plain / - / - / 2"} << 0 << 0 << QString();
+    QTest::newRow("duplicate names stay two channels")
+        << QByteArray("#EXTM3U\n#EXTINF:-1 group-title=\"A\",Same\nhttp://s.test/g\n#EXTINF:-1 group-title=\"A\",Same\nhttp://s.test/g\n")
+        << QStringList{"A / Same / - / - / 1", "A / Same / - / - / 2"} << 0 << 0 << QString();
+    QTest::newRow("relative logo addresses resolve against the playlist")
+        << QByteArray("#EXTM3U\n#EXTINF:-1 tvg-logo=\"logos/h.png\" group-title=\"A\",H\nhttp://s.test/h\n"
+                      "#EXTINF:-1 tvg-logo=\"/img/i.png\" group-title=\"A\",I\nhttp://s.test/i\n")
+        << QStringList{"A / H / http://lists.test/tv/logos/h.png / - / 1", "A / I / http://lists.test/img/i.png / - / 2"} << 0
+        << 0 << QString();
+    QTest::newRow("an entry without an address is left out and counted")
+        << QByteArray("#EXTM3U\n#EXTINF:-1 group-title=\"A\",Lost\n#EXTINF:-1 group-title=\"B\",Kept\nhttp://s.test/k\n"
+                      "#EXTINF:-1,Trailing\n")
+        << QStringList{"B / Kept / - / - / 1"} << 2 << 0 << QString();
+    QTest::newRow("bytes that are not UTF-8 show replaced")
+        << QByteArray("#EXTM3U\n#EXTINF:-1 group-title=\"Caf\xE9\",Caf\xE9 TV\nhttp://s.test/l\n#EXTINF:-1 group-title=\"Ok\",Caf\xC3\xA9\nhttp://s.test/m\n")
+        << QStringList{QString::fromUtf8("Caf\xEF\xBF\xBD / Caf\xEF\xBF\xBD TV / - / - / 1"),
+                       QString::fromUtf8("Ok / Caf\xC3\xA9 / - / - / 2")}
+        << 0 << 2 << QString();
+    QTest::newRow("addresses only, no header") << QByteArray("http://s.test/n\n") << QStringList{} << 0 << 0
+                                               << QStringLiteral("did not send a playlist");
+    QTest::newRow("0 bytes") << QByteArray() << QStringList{} << 0 << 0 << QStringLiteral("The playlist is empty");
+    QTest::newRow("an HTML reply") << QByteArray("\n<!DOCTYPE html><html><body>#EXTINF:</body></html>") << QStringList{} << 0
+                                   << 0 << QStringLiteral("web page");
+}
+
+void TestPlaylistStore::fixtures()
+{
+    QFETCH(QByteArray, playlist);
+    QFETCH(QStringList, channels);
+    QFETCH(int, withoutAddress);
+    QFETCH(int, replaced);
+    QFETCH(QString, error);
+    const QString file = path(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
+    try {
+        const PlaylistStore::ImportResult result = PlaylistStore::importBytes(playlist, file, m_base, QDateTime::currentDateTime());
+        QVERIFY2(error.isEmpty(), "the import should have failed");
+        QCOMPARE(result.withoutAddress, withoutAddress);
+        QCOMPARE(result.replacedText, replaced);
+        QCOMPARE(result.entries, int(channels.size()));
+        QCOMPARE(describe(PlaylistStore(file)), channels);
+    } catch (const AppError &e) {
+        QVERIFY2(!error.isEmpty(), qPrintable(e.text()));
+        QVERIFY2(e.text().contains(error), qPrintable(e.text()));
+        QVERIFY(!QFile::exists(file));
+        QVERIFY(!QFile::exists(file + QStringLiteral(".part")));
+    }
+}
+
+void TestPlaylistStore::anyChunkingParsesAlike()
+{
+    // Downloads arrive in pieces that split lines, attributes and the byte-order mark anywhere.
+    const QByteArray text("\xEF\xBB\xBF#EXTM3U url-tvg=\"http://g.test/a.xml\"\r\n#EXTINF:-1 tvg-id=\"x\" group-title=\"G, H\",One\r\n"
+                          "#EXTVLCOPT:http-user-agent=Agent/1\r\nhttp://s.test/1\r\n#EXTINF:-1,Two\nhttp://s.test/2");
+    const auto collect = [&text](int step) {
+        QStringList out;
+        PlaylistParser parser([&out](const PlaylistParser::Entry &e) {
+            out << QString::fromStdString(e.title + "|" + e.group + "|" + e.tvgId + "|" + e.userAgent + "|" + e.url);
+        });
+        for (qsizetype at = 0; at < text.size(); at += step)
+            parser.feed(text.constData() + at, std::size_t(std::min<qsizetype>(step, text.size() - at)));
+        parser.finish();
+        out << QString::fromStdString(parser.header().guideUrls);
+        return out;
+    };
+    const QStringList whole = collect(int(text.size()));
+    QCOMPARE(whole, (QStringList{"One|G, H|x|Agent/1|http://s.test/1", "Two||||http://s.test/2", "http://g.test/a.xml"}));
+    for (int step : {1, 2, 3, 7})
+        QCOMPARE(collect(step), whole);
+}
+
+void TestPlaylistStore::onDemandEntriesGoToMoviesAndSeries()
+{
+    const QByteArray text("#EXTM3U\n#EXTINF:-1 group-title=\"News\",Live One\nhttp://p.test/live/u/p/1.ts\n"
+                          "#EXTINF:-1 group-title=\"Action\",Film A\nhttp://p.test/movie/u/p/10.mkv\n"
+                          "#EXTINF:-1 group-title=\"VOD | Drama\",Film B\nhttp://p.test/vod/b.mp4\n"
+                          "#EXTINF:-1 tvg-type=\"movie\" group-title=\"Misc\",Film C\nhttp://p.test/c.mp4\n"
+                          "#EXTINF:-1 group-title=\"Shows\",Show S01E01\nhttp://p.test/series/u/p/20.mp4\n"
+                          "#EXTINF:-1 tvg-type=\"series\" group-title=\"Shows\",Show S01E02\nhttp://p.test/s2.mp4\n"
+                          "#EXTINF:-1 group-title=\"Videoclips\",Not VOD\nhttp://p.test/v.ts\n");
+    const QString file = path(QStringLiteral("vod"));
+    PlaylistStore::importBytes(text, file, m_base, QDateTime::currentDateTime());
+    const PlaylistStore store(file);
+    const auto names = [](const QList<CategoryModel> &list) {
+        QStringList out;
+        for (const CategoryModel &c : list)
+            out << c.categoryName.value_or(QString());
+        return out;
+    };
+    QCOMPARE(names(store.categories(PlaylistStore::Kind::live)), (QStringList{"News", "Videoclips"}));
+    QCOMPARE(names(store.categories(PlaylistStore::Kind::movies)), (QStringList{"Action", "VOD | Drama", "Misc"}));
+    QCOMPARE(names(store.categories(PlaylistStore::Kind::series)), (QStringList{"Shows"}));
+    const QList<ChannelMovie> films = store.movies(std::nullopt);
+    QCOMPARE(films.size(), 3);
+    QCOMPARE(films.first().name, OptString(QStringLiteral("Film A")));
+    QCOMPARE(store.playback(*films.first().streamId)->url, QStringLiteral("http://p.test/movie/u/p/10.mkv"));
+    const QList<ChannelSerie> episodes = store.series(store.categories(PlaylistStore::Kind::series).first().categoryId);
+    QCOMPARE(episodes.size(), 2);
+    QCOMPARE(episodes.last().name, OptString(QStringLiteral("Show S01E02")));
+    // Films never show among live channels, and a category lists only its own kind.
+    QCOMPARE(store.liveChannels(std::nullopt).size(), 2);
+}
+
+void TestPlaylistStore::headerOptionsAndGuides()
+{
+    const QByteArray text(
+        "#EXTM3U url-tvg=\"http://g.test/1.xml,http://g.test/2.xml.gz\" x-tvg-url=\"http://g.test/1.xml, http://g.test/3.xml\" "
+        "catchup=\"shift\" catchup-days=\"4\"\n"
+        "#EXTINF:-1 group-title=\"A\",Agent\n#EXTVLCOPT:http-user-agent=Mozilla/5.0 (X11)\n#EXTVLCOPT:http-referrer=http://r.test/\n"
+        "http://s.test/1\n"
+        "#EXTINF:-1 group-title=\"A\" catchup=\"flussonic\" catchup-days=\"2\",Headers\n"
+        "#EXTHTTP:{\"User-Agent\":\"UA/2\",\"Cookie\":\"k=v, w=x\"}\nhttp://s.test/2/index.m3u8\n"
+        "#EXTINF:-1 group-title=\"A\" catchup=\"default\" catchup-source=\"http://a.test/{utc}\",Default\nhttp://s.test/3\n"
+        "#EXTINF:-1 group-title=\"A\" catchup=\"unknown-form\",Odd\nhttp://s.test/4\n");
+    const QString file = path(QStringLiteral("options"));
+    PlaylistStore::importBytes(text, file, m_base, QDateTime::currentDateTime());
+    const PlaylistStore store(file);
+    QCOMPARE(store.guideUrls(), (QStringList{"http://g.test/1.xml", "http://g.test/2.xml.gz", "http://g.test/3.xml"}));
+    const QList<ChannelLive> channels = store.liveChannels(std::nullopt);
+    QCOMPARE(channels.size(), 4);
+
+    const auto entry = [&store, &channels](int i) { return *store.playback(*channels.at(i).streamId); };
+    QCOMPARE(entry(0).userAgent, QStringLiteral("Mozilla/5.0 (X11)"));
+    QCOMPARE(entry(0).referrer, QStringLiteral("http://r.test/"));
+    // The header line's catch-up applies to entries without their own.
+    QCOMPARE(entry(0).catchup, QStringLiteral("shift"));
+    QCOMPARE(channels.at(0).tvArchive, std::optional<qint64>(1));
+    QCOMPARE(channels.at(0).tvArchiveDuration, std::optional<qint64>(4));
+
+    QCOMPARE(entry(1).userAgent, QStringLiteral("UA/2"));
+    QCOMPARE(entry(1).headers, QStringLiteral("Cookie: k=v, w=x"));
+    QCOMPARE(entry(1).catchup, QStringLiteral("flussonic"));
+    QCOMPARE(channels.at(1).tvArchiveDuration, std::optional<qint64>(2));
+
+    QCOMPARE(entry(2).catchupSource, QStringLiteral("http://a.test/{utc}"));
+    // An unknown form is no archive at all, rather than an address that cannot play.
+    QCOMPARE(entry(3).catchup, QString());
+    QCOMPARE(channels.at(3).tvArchive, std::optional<qint64>(0));
+}
+
+void TestPlaylistStore::idsStayAcrossRefreshesAndNeverCollide()
+{
+    QByteArray text("#EXTM3U\n");
+    for (int i = 0; i < 3000; ++i)
+        text += "#EXTINF:-1 group-title=\"G" + QByteArray::number(i % 7) + "\",Ch " + QByteArray::number(i % 500) + "\nhttp://s.test/"
+            + QByteArray::number(i % 750) + "\n"; // every address and name twice
+    const QString first = path(QStringLiteral("ids1"));
+    const QString second = path(QStringLiteral("ids2"));
+    PlaylistStore::importBytes(text, first, m_base, QDateTime::currentDateTime());
+    // The same playlist with one entry more at the top, as after a provider's update.
+    PlaylistStore::importBytes("#EXTM3U\n#EXTINF:-1,New\nhttp://s.test/new\n" + text.mid(8), second, m_base, QDateTime::currentDateTime());
+    const auto ids = [](const QString &file) {
+        QStringList out;
+        for (const ChannelLive &c : PlaylistStore(file).liveChannels(std::nullopt))
+            out << *c.streamId;
+        return out;
+    };
+    const QStringList before = ids(first);
+    QStringList after = ids(second);
+    QCOMPARE(before.size(), 3000);
+    QCOMPARE(QSet<QString>(before.begin(), before.end()).size(), 3000);
+    after.removeFirst();
+    QCOMPARE(after, before);
+}
+
+void TestPlaylistStore::failedImportKeepsTheStoredPlaylist()
+{
+    const QString file = path(QStringLiteral("kept"));
+    PlaylistStore::importBytes("#EXTM3U\n#EXTINF:-1 group-title=\"A\",Kept\nhttp://s.test/k\n", file, m_base,
+                               QDateTime::fromSecsSinceEpoch(1700000000));
+    const PlaylistStore reader(file); // a reader holding the file while a refresh runs
+    QVERIFY_THROWS_EXCEPTION(AppError, PlaylistStore::importBytes("<html>busy</html>", file, m_base, QDateTime::currentDateTime()));
+    QCOMPARE(describe(PlaylistStore(file)), QStringList{"A / Kept / - / - / 1"});
+    QCOMPARE(PlaylistStore(file).updatedAt(), QDateTime::fromSecsSinceEpoch(1700000000));
+    // A refresh that succeeds replaces it, while the open reader still reads the old one whole.
+    PlaylistStore::importBytes("#EXTM3U\n#EXTINF:-1 group-title=\"B\",New\nhttp://s.test/n\n", file, m_base, QDateTime::currentDateTime());
+    QCOMPARE(describe(PlaylistStore(file)), QStringList{"B / New / - / - / 1"});
+    QCOMPARE(describe(reader), QStringList{"A / Kept / - / - / 1"});
+}
+
+void TestPlaylistStore::storeIsOwnerOnly()
+{
+    const QString file = path(QStringLiteral("mode"));
+    PlaylistStore::importBytes("#EXTM3U\n#EXTINF:-1,A\nhttp://u:secret@s.test/a\n", file, m_base, QDateTime::currentDateTime());
+    QCOMPARE(QFile::permissions(file) & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+             QFileDevice::Permissions());
+}
+
+void TestPlaylistStore::onlyNetworkStreamsAreKept()
+{
+    // A playlist must not make the player open local files or its own special protocols.
+    const QByteArray text("#EXTM3U\n#EXTINF:-1,Local\nfile:///home/user/.ssh/id_rsa\n#EXTINF:-1,Graph\nlavfi://sine\n"
+                          "#EXTINF:-1,Edl\nedl://a;b\n#EXTINF:-1,Relative\nstreams/r.ts\n#EXTINF:-1,Rtmp\nrtmp://s.test/app/k\n");
+    const QString file = path(QStringLiteral("schemes"));
+    const PlaylistStore::ImportResult result = PlaylistStore::importBytes(text, file, m_base, QDateTime::currentDateTime());
+    QCOMPARE(result.refusedAddress, 3);
+    QCOMPARE(result.entries, 2);
+    QStringList urls;
+    const PlaylistStore store(file);
+    for (const ChannelLive &c : store.liveChannels(std::nullopt))
+        urls << store.playback(*c.streamId)->url;
+    QCOMPARE(urls, (QStringList{"http://lists.test/tv/streams/r.ts", "rtmp://s.test/app/k"}));
+    QVERIFY(!PlaylistStore::isStreamAddress(QStringLiteral("file:///tmp/x.ts")));
+    QVERIFY(PlaylistStore::isStreamAddress(QStringLiteral("HTTPS://s.test/x")));
+}
+
+QTEST_GUILESS_MAIN(TestPlaylistStore)
+#include "tst_playlist_store.moc"
