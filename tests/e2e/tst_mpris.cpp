@@ -211,6 +211,11 @@ void TestMpris::liveNextAndPrevious()
     // A channel change shows as a new title.
     m_mpris->setTitle(QStringLiteral("Channel 2"));
     QCOMPARE(playerctl({QStringLiteral("metadata"), QStringLiteral("xesam:title")}), QStringLiteral("Channel 2"));
+    // The desktop finds our entry (name and icon) by this name.
+    const QDBusMessage entry = call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                                    {QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("DesktopEntry")});
+    QCOMPARE(entry.arguments().value(0).value<QDBusVariant>().variant().toString(),
+             QStringLiteral("example.tesselplayer.TesselPlayer"));
     // A live stream cannot be sought.
     const QDBusMessage canSeek = call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
                                       {QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("CanSeek")});

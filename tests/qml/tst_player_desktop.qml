@@ -155,6 +155,8 @@ TestCase {
         tryVerify(function() { return mini.visible })
         verify(mini.flags & Qt.WindowStaysOnTopHint)
         verify(mini.flags & Qt.FramelessWindowHint)
+        // A window of its own, not tied to the main one: it stays when the main window is closed.
+        compare(mini.transientParent, null)
         const miniVideo = findChild(mini.contentItem, "miniVideo")
         // The picture moved: drawn in the mini window, not in the player, from the same stream.
         tryVerify(function() { return miniVideo.active && miniVideo.framesRendered > 5 }, 20000)

@@ -35,7 +35,8 @@ public:
     bool canRaise() const { return true; }
     bool hasTrackList() const { return false; }
     QString identity() const { return QStringLiteral("Tessel Player"); }
-    QString desktopEntry() const { return QStringLiteral("tessel-player"); }
+    // The desktop entry's name, without ".desktop".
+    QString desktopEntry() const { return QStringLiteral("example.tesselplayer.TesselPlayer"); }
     QStringList none() const { return {}; }
 
 public Q_SLOTS:
