@@ -133,6 +133,8 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationName(QStringLiteral("tessel-player"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Tessel Player"));
     QGuiApplication::setApplicationVersion(QStringLiteral(TESSEL_VERSION));
+    // The installed desktop entry: desktops match windows and media controls to its name and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.tesselplayer.TesselPlayer"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QGuiApplication::setFont(QFont(QStringLiteral("Inter")));
 

@@ -6,6 +6,22 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+namespace {
+
+// "NAME VALUE" lines.
+QHash<QString, int> counts(const QByteArray &body)
+{
+    QHash<QString, int> figures;
+    for (const QByteArray &line : body.split('\n')) {
+        const qsizetype blank = line.lastIndexOf(' ');
+        if (blank > 0)
+            figures.insert(QString::fromLatin1(line.left(blank)), line.mid(blank + 1).toInt());
+    }
+    return figures;
+}
+
+} // namespace
+
 DemoPanelProcess::DemoPanelProcess(const QStringList &arguments)
 {
     m_process.setProgram(QStringLiteral(DEMO_PANEL_PATH));
@@ -88,6 +104,11 @@ int DemoPanelProcess::liveConnections(const QString &username)
 void DemoPanelProcess::setSlowCategory(const QString &categoryId, int ms)
 {
     control(QStringLiteral("/__control/slow-category?set=%1&ms=%2").arg(categoryId).arg(ms));
+}
+
+QHash<QString, int> DemoPanelProcess::drops(const QString &query)
+{
+    return counts(control(QStringLiteral("/__control/drops") + (query.isEmpty() ? QString() : QLatin1Char('?') + query)));
 }
 
 QHash<QString, int> DemoPanelProcess::guideMeter(const QString &query)

@@ -33,6 +33,10 @@ public:
     // set "delay=MS" or "reset=1" first.
     QHash<QString, int> guideMeter(const QString &query = {});
 
+    // The broken-connection faults: `query` sets "live-after=N", "refuse=K", "cut-files=1|0" or
+    // "reset=1"; the answer counts "live-after", "refuse-left", "refused" and "files-cut".
+    QHash<QString, int> drops(const QString &query = {});
+
 private:
     QByteArray control(const QString &pathAndQuery);
     QProcess m_process;

@@ -21,6 +21,9 @@ public:
     Q_INVOKABLE void clearPanelFaults() { m_panel.clearFaults(); }
     // The account's live streams the panel serves now ("demo" may have 4 at once, "two" 2).
     Q_INVOKABLE int panelLiveConnections(const QString &user) { return m_panel.liveConnections(user); }
+    // The panel's broken-connection faults ("live-after=N&refuse=K", "reset=1"); returns how
+    // many live requests it has refused so far.
+    Q_INVOKABLE int panelDrops(const QString &query) { return m_panel.drops(query).value(QStringLiteral("refused")); }
     // Empties every container, like a first start.
     Q_INVOKABLE void resetStore();
     // Writes one value into a container ("" for the default one) and waits for the disk.

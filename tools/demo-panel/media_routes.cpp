@@ -1,5 +1,6 @@
 // Stream addresses: live channels paced in real time, movie and episode files with byte
 // ranges, catch-up recordings, each behind the account's credentials.
+#include "connection_drops.h"
 #include "media.h"
 #include "panel.h"
 
@@ -253,10 +254,13 @@ void serveLiveLoop(Panel &panel, MediaLibrary &media, std::shared_ptr<LiveBroadc
         unavailable(res);
         return;
     }
+    const Clock::time_point started = Clock::now();
     res.set_chunked_content_provider(
         tsType,
-        [viewer, &panel](size_t, httplib::DataSink &sink) {
+        [viewer, &panel, started](size_t, httplib::DataSink &sink) {
             std::string data;
+            if (drops::cutLiveStream(started))
+                return false; // the connection breaks, without the closing chunk
             // A stalled stream keeps its connection open and sends nothing.
             if (panel.hasFault(fault::liveStalled)) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -376,6 +380,7 @@ void registerMediaRoutes(Panel &panel, const std::string &cacheDirectory)
     auto live = std::make_shared<Live>();
     const Clock::time_point started = Clock::now();
     httplib::Server &server = panel.server();
+    drops::registerRoutes(panel);
 
     // Every live viewer holds a worker for as long as it watches (multi-view alone takes four),
     // so the default pool of eight would soon leave API requests waiting.
@@ -392,6 +397,10 @@ void registerMediaRoutes(Panel &panel, const std::string &cacheDirectory)
             return;
         }
         if (extension != "m3u8") {
+            if (drops::refuseLiveRequest()) {
+                unavailable(res);
+                return;
+            }
             // Only the endless stream holds a connection; playlist requests come and go.
             std::shared_ptr<void> connection = panel.openLiveConnection(*panel.findAccount(username));
             if (!connection) {
@@ -427,6 +436,10 @@ void registerMediaRoutes(Panel &panel, const std::string &cacheDirectory)
         if (path.empty() && extension != "mp4" && extension != "mkv" && extension != "avi" && extension != "ts") {
             res.status = 404;
             res.set_content("Unknown container", "text/plain");
+            return;
+        }
+        if (drops::cutFiles()) {
+            drops::serveCutFile(req, res, path, fileType(extension));
             return;
         }
         serveFile(res, path, fileType(extension));

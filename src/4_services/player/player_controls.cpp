@@ -1,5 +1,6 @@
 #include "4_services/player/player_controls.h"
 
+#include "3_logic/catalogue_list_model.h"
 #include "4_services/stream_urls.h"
 
 #include <cmath>
@@ -115,6 +116,24 @@ QString PlayerControls::zapAddress(const QString &streamId)
     if (streamId.isEmpty())
         return {};
     return StreamUrls::live(*account, streamId).value_or(QString());
+}
+
+int PlayerControls::neighbourRow(const CatalogueListModel *channels, const QString &streamId, const QString &name,
+                                 int step)
+{
+    const int count = channels ? channels->count() : 0;
+    if (count < 2 || step == 0)
+        return -1;
+    int current = -1;
+    for (int row = 0; row < count && current < 0 && !streamId.isEmpty(); ++row)
+        if (channels->get(row).itemId() == streamId)
+            current = row;
+    for (int row = 0; row < count && current < 0 && !name.isEmpty(); ++row)
+        if (channels->get(row).name() == name)
+            current = row;
+    if (current < 0)
+        return step > 0 ? (step - 1) % count : ((step % count) + count) % count;
+    return ((current + step) % count + count) % count;
 }
 
 QStringList PlayerControls::pictureModes()

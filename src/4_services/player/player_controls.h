@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+class CatalogueListModel;
+
 // The decisions of the full-screen player, kept out of QML so they can be tested as tables:
 // what a key does with the overlay shown or hidden, the duration text, the speed steps and
 // labels, volume steps and mute, the picture-mode list, track row labels, and the address of a
@@ -64,6 +66,12 @@ public:
     // The live address of a channel of the side list (its `itemId`) for the current account and
     // stream format; empty when there is no current account or no stream id.
     Q_INVOKABLE static QString zapAddress(const QString &streamId);
+
+    // The row `step` places after (or before, when negative) the channel playing now, going
+    // round at the ends: the channel is found by its stream id, else by its name (as the side
+    // list marks it), else counts as standing before the first row. -1 with fewer than two rows.
+    Q_INVOKABLE static int neighbourRow(const CatalogueListModel *channels, const QString &streamId,
+                                        const QString &name, int step);
 
     static QStringList pictureModes();
     static int overlayHideMs() { return hideDelayMs; }

@@ -265,6 +265,9 @@ void PlayerEngine::queueOpen(const QString &url, bool live)
         return;
     m_pendingUrl = url;
     m_pendingLive = live;
+    m_lastUrl = url;
+    m_lastLive = live;
+    m_resumeAt = 0;
     m_hasPending = true;
     m_awaitingOpen = false;
     setOpening(true);
@@ -330,6 +333,15 @@ void PlayerEngine::loadPending()
     m_hasPending = false;
     m_pendingUrl.clear();
     m_awaitingOpen = true;
+}
+
+void PlayerEngine::reopen(double position)
+{
+    if (m_lastUrl.isEmpty())
+        return;
+    queueOpen(m_lastUrl, m_lastLive);
+    if (!m_lastLive && position > 0)
+        m_resumeAt = position;
 }
 
 void PlayerEngine::stop()
@@ -476,6 +488,10 @@ void PlayerEngine::processMpvEvents()
             break;
         case MPV_EVENT_FILE_LOADED:
             setPlayState(true, m_pause);
+            if (m_resumeAt > 0) {
+                seek(m_resumeAt);
+                m_resumeAt = 0;
+            }
             if (m_awaitingOpen) {
                 m_awaitingOpen = false;
                 Q_EMIT opened(true);
@@ -486,12 +502,16 @@ void PlayerEngine::processMpvEvents()
             break;
         case MPV_EVENT_END_FILE: {
             const auto *end = static_cast<const mpv_event_end_file *>(event->data);
+            const bool wasLoaded = m_fileLoaded;
             setPlayState(false, m_pause);
             if (!m_hasPending)
                 setOpening(false);
             if (end->reason == MPV_END_FILE_REASON_ERROR && m_awaitingOpen) {
                 m_awaitingOpen = false;
                 Q_EMIT opened(false);
+            } else if (wasLoaded && !m_hasPending && !m_awaitingOpen
+                       && (end->reason == MPV_END_FILE_REASON_EOF || end->reason == MPV_END_FILE_REASON_ERROR)) {
+                Q_EMIT streamLost();
             }
             break;
         }

@@ -79,6 +79,11 @@ public:
     // settings for a quick first picture, which hold for this stream only. Files and video on
     // demand go through open().
     Q_INVOKABLE void openLive(const QString &url);
+    // Opens the last address again the way it was opened, for a stream that was lost; an
+    // on-demand stream goes on at `position` (seconds) once it is open.
+    void reopen(double position = 0);
+    // Whether the last address was opened with openLive().
+    bool isLiveStream() const { return m_lastLive; }
     Q_INVOKABLE void stop();
     Q_INVOKABLE void play();
     Q_INVOKABLE void pause();
@@ -120,6 +125,9 @@ Q_SIGNALS:
     void disposedChanged();
     // Once per open() or openLive(): true when the stream is open, false when it could not be opened.
     void opened(bool ok);
+    // A stream that was open ended by itself (its end, a dropped connection, a read error),
+    // not through a new open, stop() or dispose().
+    void streamLost();
     // A new video frame is ready for the item that draws the engine.
     void videoFrameReady();
     void activeViewChanged();
@@ -154,6 +162,9 @@ private:
     bool m_renderReady{false};
     bool m_videoLost{false};
     bool m_awaitingOpen{false};
+    QString m_lastUrl;
+    bool m_lastLive{false};
+    double m_resumeAt{0};
 
     bool m_fileLoaded{false};
     bool m_pause{false};

@@ -35,11 +35,15 @@ AppScreen {
     property bool _controlsVisible: true
     property bool _channelListVisible: false
     property string _currentTitle
-    // No picture-in-picture service exists on the Linux desktop, so this never becomes true.
+    // True while the mini window (the desktop's picture-in-picture) shows the picture.
     property bool _inPictureInPicture: false
+    property MiniPlayerWindow _miniWindow: null
     property real _playbackSpeed: 1.0
     property int _aspectIndex: 1
     property bool _zapPending: false
+    // The channel playing now (its stream id and logo), for the desktop's next/previous and artwork.
+    property string _currentStreamId
+    property string _currentArt
     property bool _left: false
 
     // The player's sizes are drawn for a 1280 x 720 window; a TV at 1080p gets them larger.
@@ -55,7 +59,13 @@ AppScreen {
         const wasHidden = !_controlsVisible
         _controlsVisible = true
         if (wasHidden)
-            screen.afterFrame(function() { playPauseButton.forceActiveFocus() })
+            screen.afterFrame(function() {
+                // Given up, the retry offer keeps the focus: it is what a remote user needs.
+                if (reconnector.status === StreamReconnector.Failed)
+                    retryButton.forceActiveFocus()
+                else
+                    playPauseButton.forceActiveFocus()
+            })
         hideTimer.start()
     }
 
@@ -114,8 +124,54 @@ AppScreen {
             return
         const name = channel.name
         _currentTitle = typeof name === "string" && name.length > 0 ? name : "Live TV"
+        _currentStreamId = channel.itemId
+        _currentArt = channel.icon ?? ""
         _zapPending = true
+        // Another channel: whatever was lost of the previous one is not reopened.
+        reconnector.cancel()
         _player.openLive(address)
+    }
+
+    // Media keys and desktop widgets: the next or previous channel of the side list's category.
+    function _zapBy(step: int) {
+        const bloc = AppRoot.channelsBloc
+        if (!isLive || bloc.status !== ChannelsBloc.ChannelsSuccess || bloc.catalogue !== ChannelsBloc.Live)
+            return
+        const row = PlayerControls.neighbourRow(bloc.channels, _currentStreamId, _currentTitle, step)
+        if (row >= 0)
+            _onChannelSelected(bloc.channels.get(row))
+    }
+
+    // The picture moves into a small window above all others; asked again, the open one comes
+    // to the front instead of a second one.
+    function _openMiniWindow() {
+        if (!_player || _player.disposed)
+            return
+        if (_miniWindow) {
+            _miniWindow.raise()
+            _miniWindow.requestActivate()
+            return
+        }
+        _miniWindow = miniComponent.createObject(null, { engine: _player })
+        _inPictureInPicture = _miniWindow !== null
+    }
+
+    // The picture comes back to this screen; `showMain` brings the main window back too (it may
+    // have been closed while the mini window played).
+    function _closeMiniWindow(showMain: bool) {
+        if (!_miniWindow)
+            return
+        const mini = _miniWindow
+        _miniWindow = null
+        _inPictureInPicture = false
+        mini.destroy()
+        const window = screen.Window.window
+        if (showMain && window) {
+            window.show()
+            window.raise()
+            window.requestActivate()
+            _startHideTimer()
+        }
     }
 
     function _close() {
@@ -129,12 +185,15 @@ AppScreen {
         _left = true
         hideTimer.stop()
         wakeLock.disable()
+        _closeMiniWindow(false)
         if (_player && !_adoptedEngine)
             _player.dispose()
     }
 
     Component.onCompleted: {
         _currentTitle = title
+        _currentStreamId = channel.itemId
+        _currentArt = channel.icon
         wakeLock.enable()
         _startHideTimer()
         if (sharedEngine) {
@@ -189,8 +248,55 @@ AppScreen {
         PlayerEngine {}
     }
 
+    Component {
+        id: miniComponent
+        MiniPlayerWindow {
+            onBackRequested: screen._closeMiniWindow(true)
+            // Closed by the window manager: the picture comes back; the main window stays as it is.
+            onClosing: screen._closeMiniWindow(false)
+        }
+    }
+
     ScreenWakeLock {
         id: wakeLock
+    }
+
+    // On the desktop's media-player bus while the screen is up.
+    MprisPlayer {
+        id: mpris
+        objectName: "mpris"
+        engine: screen._player
+        active: !screen._left
+        title: screen._currentTitle
+        artUrl: screen._currentArt
+        live: screen.isLive
+        canGoNext: AppRoot.channelsBloc.status === ChannelsBloc.ChannelsSuccess
+                   && AppRoot.channelsBloc.catalogue === ChannelsBloc.Live
+                   && AppRoot.channelsBloc.channels.count > 1
+        canGoPrevious: canGoNext
+        onNextRequested: screen._zapBy(1)
+        onPreviousRequested: screen._zapBy(-1)
+        onRaiseRequested: {
+            const window = screen.Window.window
+            if (window) {
+                window.show()
+                window.raise()
+                window.requestActivate()
+            }
+        }
+    }
+
+    // A stream lost while it plays is opened again, with growing pauses, until it gives up.
+    StreamReconnector {
+        id: reconnector
+        objectName: "reconnector"
+        engine: screen._player
+        onStatusChanged: {
+            if (status === StreamReconnector.Failed && screen.shown)
+                retryButton.forceActiveFocus()
+            else if (status !== StreamReconnector.Failed && retryButton.activeFocus)
+                screen._startHideTimer()
+        }
     }
 
     Timer {
@@ -248,6 +354,36 @@ AppScreen {
         anchors.centerIn: parent
         size: 56 * screen._u
         visible: screen._player !== null && screen._player.buffering
+                 && reconnector.status === StreamReconnector.Idle
+    }
+
+    // Over the last picture while a lost stream is being reopened.
+    Rectangle {
+        objectName: "reconnectingNotice"
+        anchors.centerIn: parent
+        visible: reconnector.status === StreamReconnector.Reconnecting
+        width: reconnectingRow.implicitWidth + 40 * screen._u
+        height: reconnectingRow.implicitHeight + 24 * screen._u
+        radius: 12 * screen._u
+        color: AppTheme.alpha(AppTheme.scrim, 0.6)
+        Row {
+            id: reconnectingRow
+            anchors.centerIn: parent
+            spacing: 14 * screen._u
+            PlayerSpinner {
+                anchors.verticalCenter: parent.verticalCenter
+                size: 28 * screen._u
+            }
+            Text {
+                objectName: "reconnectingText"
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Reconnecting\u2026"
+                color: "white"
+                font.family: AppTheme.fontFamily
+                font.pixelSize: 18 * screen._u
+                font.bold: true
+            }
+        }
     }
 
     // Phone, live: the channel stays named while the overlay is hidden.
@@ -475,10 +611,11 @@ AppScreen {
                             onActiveFocusChanged: screen._startHideTimer()
                         }
                         PlayerControlButton {
-                            // No picture-in-picture service on the Linux desktop: nothing to ask.
+                            // The desktop's picture-in-picture: the mini window.
                             objectName: "pipButton"
                             unit: screen._u
                             icon: "picture_in_picture_alt"
+                            onActivated: screen._openMiniWindow()
                             onActiveFocusChanged: screen._startHideTimer()
                         }
                     }
@@ -524,6 +661,39 @@ AppScreen {
         }
         // A remote user must be able to reach the rows at once.
         onVisibleChanged: if (visible) forceActiveFocus()
+    }
+
+    // Given up: the stream stays closed until the user asks again.
+    Rectangle {
+        objectName: "reconnectFailed"
+        anchors.centerIn: parent
+        visible: reconnector.status === StreamReconnector.Failed
+        width: failedColumn.implicitWidth + 48 * screen._u
+        height: failedColumn.implicitHeight + 32 * screen._u
+        radius: 12 * screen._u
+        color: AppTheme.alpha(AppTheme.scrim, 0.75)
+        Column {
+            id: failedColumn
+            anchors.centerIn: parent
+            spacing: 12 * screen._u
+            Text {
+                objectName: "reconnectFailedText"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "The stream could not be reconnected"
+                color: "white"
+                font.family: AppTheme.fontFamily
+                font.pixelSize: 18 * screen._u
+                font.bold: true
+            }
+            PlayerControlButton {
+                id: retryButton
+                objectName: "retryButton"
+                anchors.horizontalCenter: parent.horizontalCenter
+                unit: screen._u
+                label: "Retry"
+                onActivated: reconnector.retry()
+            }
+        }
     }
 
     TrackSheet {
