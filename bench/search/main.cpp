@@ -141,10 +141,10 @@ int main(int argc, char **argv)
                      qlonglong(movieList.size()), qlonglong(seriesList.size()));
     }
 
-    const double beforeScreenMb = trimmedMiB();
+    // The window and its scene graph first, so that the screen's own memory is what it adds.
     QQmlComponent component(&engine);
     component.setData("import QtQuick\nimport Tessel\nWindow { width: 1280; height: 720; visible: true\n"
-                      "  SearchScreen { objectName: \"searchScreen\"; anchors.fill: parent } }\n",
+                      "  Loader { objectName: \"screenLoader\"; anchors.fill: parent } }\n",
                       QUrl());
     std::unique_ptr<QObject> root(component.create());
     auto *window = qobject_cast<QQuickWindow *>(root.get());
@@ -154,6 +154,11 @@ int main(int argc, char **argv)
     }
     QObject::connect(window, &QQuickWindow::frameSwapped, window,
                      [] { g_lastSwapNs.store(g_clock.nsecsElapsed()); }, Qt::DirectConnection);
+    spinUntil([] { return g_lastSwapNs.load() > 0; });
+    spinUntil([] { return false; }, 500);
+    const double beforeScreenMb = trimmedMiB();
+    auto *loader = window->findChild<QQuickItem *>(QStringLiteral("screenLoader"));
+    loader->setProperty("source", QStringLiteral("qrc:/Tessel/screens/user/SearchScreen.qml"));
     auto *screen = window->findChild<QQuickItem *>(QStringLiteral("searchScreen"));
     auto *field = window->findChild<QQuickItem *>(QStringLiteral("searchField"));
     auto *search = screen ? screen->property("search").value<CatalogueSearch *>() : nullptr;

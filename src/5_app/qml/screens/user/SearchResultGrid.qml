@@ -35,10 +35,15 @@ FocusScope {
         focus: true
         clip: true
         model: page.active ? page.results : null
+        // Every keystroke replaces the results: the cards are refilled, not made anew.
+        reuseItems: true
         cellWidth: Math.floor(width / page.columns)
         cellHeight: Math.floor((cellWidth - 10) / 0.7) + 10
         boundsBehavior: Flickable.StopAtBounds
         highlightMoveDuration: 0
+        // Room above and below for the focused card's growth and frame.
+        topMargin: 8
+        bottomMargin: 8
 
         Keys.onUpPressed: function(event) {
             event.accepted = grid.currentIndex < page.columns

@@ -44,6 +44,8 @@ Item {
         spacing: 12
         clip: true
         model: section.active ? section.results : null
+        // Every keystroke replaces the results: the cards are refilled, not made anew.
+        reuseItems: true
         boundsBehavior: Flickable.StopAtBounds
         highlightMoveDuration: 0
         // Room for the focused card's scale.
