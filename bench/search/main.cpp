@@ -238,6 +238,10 @@ int main(int argc, char **argv)
         }
     }
 
+    std::fprintf(stderr, "bench_search: key to frame, in order (ms):");
+    for (const double value : keyToFrame)
+        std::fprintf(stderr, " %.0f", value);
+    std::fprintf(stderr, "\n");
     const double ourP95 = percentile(keyToFrame, 0.95);
     const double plainP95 = percentile(plain, 0.95);
     std::printf("catalogue  %d live, %d movies, %d series; loaded in %.1f s; word \"%s\", %d rounds, %zu keystrokes, "

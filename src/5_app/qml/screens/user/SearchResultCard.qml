@@ -28,6 +28,7 @@ FocusableCard {
             source: card.icon
             fillMode: Image.PreserveAspectCrop
             fallbackIcon: ""
+            busyIndicator: false
         }
     }
     Text {
