@@ -99,6 +99,9 @@ SearchResultModel::SearchResultModel(TypeCategory kind, QObject *parent) : QAbst
 
 void SearchResultModel::setRows(std::shared_ptr<const SearchCatalogue> catalogue, QList<int> rows)
 {
+    // A keystroke often leaves a kind's results as they were: the views keep their cards.
+    if (catalogue == m_catalogue && rows == m_rows)
+        return;
     const int before = count();
     beginResetModel();
     m_catalogue = std::move(catalogue);
