@@ -216,6 +216,9 @@ int main(int argc, char **argv)
                              qPrintable(search->query()));
                 return 1;
             }
+            // Results that did not change draw nothing new: the frame asked for here is the
+            // one that shows them as they are.
+            window->update();
             keyToFrame.push_back(ms(nextSwapAfter(appliedNs) - sentNs));
             mostResults = std::max(mostResults, search->live()->count() + search->movies()->count()
                                                     + search->series()->count());
