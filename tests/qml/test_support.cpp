@@ -34,6 +34,12 @@ void TestSupport::storeWrite(const QString &container, const QString &key, const
     QCoro::waitFor(KeyValueStore::container(container)->write(key, QJsonValue::fromVariant(value)));
 }
 
+void TestSupport::storeWriteJson(const QString &container, const QString &key, const QString &json)
+{
+    const QJsonValue value = QJsonDocument::fromJson("[" + json.toUtf8() + "]").array().at(0);
+    QCoro::waitFor(KeyValueStore::container(container)->write(key, value));
+}
+
 void TestSupport::storeRemove(const QString &container, const QString &key)
 {
     QCoro::waitFor(KeyValueStore::container(container)->remove(key));

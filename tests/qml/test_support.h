@@ -19,6 +19,8 @@ public:
     Q_INVOKABLE QStringList panelRequests(bool clear = false) { return m_panel.requests(clear); }
     Q_INVOKABLE void setPanelFault(const QString &name, bool on = true) { m_panel.setFault(name, on); }
     Q_INVOKABLE void clearPanelFaults() { m_panel.clearFaults(); }
+    // Stream lists of the category ("*": every request without one) answer after `ms`.
+    Q_INVOKABLE void setPanelSlowCategory(const QString &categoryId, int ms) { m_panel.setSlowCategory(categoryId, ms); }
     // The account's live streams the panel serves now ("demo" may have 4 at once, "two" 2).
     Q_INVOKABLE int panelLiveConnections(const QString &user) { return m_panel.liveConnections(user); }
     // The panel's broken-connection faults ("live-after=N&refuse=K", "reset=1"); returns how
@@ -28,6 +30,8 @@ public:
     Q_INVOKABLE void resetStore();
     // Writes one value into a container ("" for the default one) and waits for the disk.
     Q_INVOKABLE void storeWrite(const QString &container, const QString &key, const QVariant &value);
+    // The same with the value given as JSON text (lists of objects as the store keeps them).
+    Q_INVOKABLE void storeWriteJson(const QString &container, const QString &key, const QString &json);
     Q_INVOKABLE QVariant storeRead(const QString &container, const QString &key) const;
     Q_INVOKABLE void storeRemove(const QString &container, const QString &key);
     // Like a restart of the application: waits for the pending flushes, then reads every

@@ -245,8 +245,9 @@ Reply Panel::playerApi(const httplib::Request &request)
     int categoryDelay = 0;
     {
         std::lock_guard lock(m_faultsMutex);
-        const auto slow = m_slowCategories.find(request.get_param_value("category_id"));
-        if (request.has_param("category_id") && slow != m_slowCategories.end())
+        // "*" slows the actions that name no category (the whole stream lists among them).
+        const auto slow = m_slowCategories.find(request.has_param("category_id") ? request.get_param_value("category_id") : "*");
+        if (slow != m_slowCategories.end())
             categoryDelay = slow->second;
     }
     if (categoryDelay > 0)

@@ -16,6 +16,8 @@ Item {
     property string source
     property int fillMode: Image.PreserveAspectFit
     property string fallbackIcon: "tv"
+    // Off where many images change at once (search results): the box stays empty while loading.
+    property bool busyIndicator: true
     readonly property int status: image.status
 
     Image {
@@ -38,7 +40,7 @@ Item {
     Loader {
         id: spinnerLoader
         anchors.centerIn: parent
-        active: image.status === Image.Loading
+        active: root.busyIndicator && image.status === Image.Loading
         source: "Spinner.qml"
         onLoaded: {
             const spinner = spinnerLoader.item as Spinner
