@@ -19,6 +19,10 @@ public:
     Q_INVOKABLE QStringList panelRequests(bool clear = false) { return m_panel.requests(clear); }
     Q_INVOKABLE void setPanelFault(const QString &name, bool on = true) { m_panel.setFault(name, on); }
     Q_INVOKABLE void clearPanelFaults() { m_panel.clearFaults(); }
+    // The version the panel's update document announces ("" for the player's own).
+    Q_INVOKABLE void setPanelUpdateVersion(const QString &version) { m_panel.setUpdateVersion(version); }
+    // Speed-test and update-package downloads the panel is sending now.
+    Q_INVOKABLE int panelTransfers() { return m_panel.transfers(); }
     // The account's live streams the panel serves now ("demo" may have 4 at once, "two" 2).
     Q_INVOKABLE int panelLiveConnections(const QString &user) { return m_panel.liveConnections(user); }
     // Empties every container, like a first start.
