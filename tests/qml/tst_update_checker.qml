@@ -157,6 +157,8 @@ TestCase {
         const bar = findChild(download, "downloadProgress")
         tryVerify(function() { return bar.value > 0 })
         verify(/^Downloading\.\.\. \d+%$/.test(findChild(download, "downloadStatus").text))
+        // The remote's keys stay with the dialog, not with the tile beneath it.
+        verify(!findChild(current(), "liveTvTile").activeFocus)
         compare(TestSupport.panelTransfers(), 1)
         keyClick(Qt.Key_Escape)
         tryCompare(download, "visible", false)
