@@ -7,17 +7,23 @@
 class AppError : public std::exception
 {
 public:
-    static AppError plain(const QString &message) { return AppError(QStringLiteral("Exception: ") + message); }
-    static AppError typeError(const QString &message) { return AppError(QStringLiteral("TypeError: ") + message); }
-    static AppError format(const QString &message) { return AppError(QStringLiteral("FormatException: ") + message); }
-    static AppError http(const QString &message) { return AppError(QStringLiteral("HttpException: ") + message); }
+    static AppError plain(const QString &message) { return AppError(QStringLiteral("Exception: "), message); }
+    static AppError typeError(const QString &message) { return AppError(QStringLiteral("TypeError: "), message); }
+    static AppError format(const QString &message) { return AppError(QStringLiteral("FormatException: "), message); }
+    static AppError http(const QString &message) { return AppError(QStringLiteral("HttpException: "), message); }
 
     const QString &text() const { return m_text; }
+    // The message alone, without the kind before it ("Connection refused").
+    const QString &message() const { return m_message; }
     const char *what() const noexcept override { return m_utf8.constData(); }
 
 private:
-    explicit AppError(QString text) : m_text(std::move(text)), m_utf8(m_text.toUtf8()) {}
+    AppError(const QString &kind, const QString &message)
+        : m_text(kind + message), m_message(message), m_utf8(m_text.toUtf8())
+    {
+    }
     QString m_text;
+    QString m_message;
     QByteArray m_utf8;
 };
 

@@ -46,6 +46,8 @@ QString transportErrorText(QNetworkReply::NetworkError error)
     case QNetworkReply::NetworkSessionFailedError: return QStringLiteral("Network unavailable");
     case QNetworkReply::ProtocolUnknownError:
     case QNetworkReply::ProtocolInvalidOperationError: return QStringLiteral("Unsupported address");
+    // Qt's guard against a small compressed reply that unpacks to gigabytes ends here too.
+    case QNetworkReply::UnknownContentError: return QStringLiteral("The reply could not be decoded");
     default: return QStringLiteral("Network error %1").arg(int(error));
     }
 }
@@ -167,5 +169,107 @@ QCoro::Task<HttpReply> HttpClient::get(QUrl url, RequestLimits limits, std::shar
         throw AppError::http(transportErrorText(reply->error()));
     if (result.status < 200 || result.status > 299)
         throw AppError::http(QStringLiteral("Status code %1").arg(result.status));
+    // A reply that broke off after its status (the connection closed early, an encoding that
+    // cannot be unpacked) is a failure, not a shorter body.
+    if (!run->prefixComplete && reply->error() != QNetworkReply::NoError)
+        throw AppError::http(transportErrorText(reply->error()));
     co_return result;
+}
+
+QCoro::Task<> HttpClient::download(QUrl url, RequestLimits limits, ChunkSink sink, ProgressReport progress,
+                                   std::shared_ptr<RequestCancel> cancel)
+{
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
+        throw AppError::http(QStringLiteral("Invalid address"));
+    if (cancel && cancel->isCancelled())
+        throw AppError::http(cancelledText());
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(m_manager.get(QNetworkRequest(url)),
+                                                                   [](QNetworkReply *r) { r->deleteLater(); });
+    QNetworkReply *raw = reply.get();
+
+    struct Run
+    {
+        qint64 received{0};
+        QString stopReason;
+    };
+    auto run = std::make_shared<Run>();
+    const auto stop = [raw, run](const QString &reason) {
+        if (!run->stopReason.isEmpty())
+            return;
+        run->stopReason = reason;
+        raw->abort();
+    };
+    auto *connectTimer = new QTimer(raw);
+    connectTimer->setSingleShot(true);
+    QObject::connect(connectTimer, &QTimer::timeout, raw, [stop] { stop(timedOutText()); });
+    connectTimer->start(limits.connect);
+    auto *idleTimer = new QTimer(raw);
+    idleTimer->setSingleShot(true);
+    QObject::connect(idleTimer, &QTimer::timeout, raw, [stop] { stop(timedOutText()); });
+    idleTimer->start(limits.idle);
+    if (limits.total) {
+        auto *totalTimer = new QTimer(raw);
+        totalTimer->setSingleShot(true);
+        QObject::connect(totalTimer, &QTimer::timeout, raw, [stop] { stop(timedOutText()); });
+        totalTimer->start(*limits.total);
+    }
+    if (cancel)
+        QObject::connect(cancel.get(), &RequestCancel::cancelled, raw, [stop] { stop(cancelledText()); });
+
+    const auto isSuccess = [raw] {
+        const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        return status >= 200 && status <= 299;
+    };
+    const auto announced = [raw]() -> qint64 {
+        const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
+        return length.isValid() ? length.toLongLong() : -1;
+    };
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [stop, limits, connectTimer, idleTimer, announced] {
+        connectTimer->stop();
+        idleTimer->start(limits.idle);
+        if (announced() > limits.maxBytes)
+            stop(tooLargeText());
+    });
+    raw->setReadBufferSize(1 << 20);
+    const auto take = [raw, run, stop, limits, idleTimer, isSuccess, announced, sink, progress] {
+        idleTimer->start(limits.idle);
+        if (!run->stopReason.isEmpty())
+            return;
+        // An error page is not the body asked for; its status fails the download at the end.
+        if (!isSuccess()) {
+            raw->readAll();
+            return;
+        }
+        while (raw->bytesAvailable() > 0 && run->stopReason.isEmpty()) {
+            const QByteArray piece = raw->read(1 << 20);
+            if (run->received + piece.size() > limits.maxBytes) {
+                stop(tooLargeText());
+                return;
+            }
+            run->received += piece.size();
+            const QString refused = sink ? sink(piece) : QString();
+            if (!refused.isEmpty()) {
+                stop(refused);
+                return;
+            }
+            if (progress)
+                progress(run->received, announced());
+        }
+    };
+    QObject::connect(raw, &QNetworkReply::readyRead, raw, take);
+    co_await qCoro(raw).waitForFinished();
+    if (run->stopReason.isEmpty() && raw->isOpen())
+        take();
+
+    const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (!run->stopReason.isEmpty())
+        throw AppError::http(run->stopReason);
+    if (status == 0)
+        throw AppError::http(transportErrorText(raw->error()));
+    if (status < 200 || status > 299)
+        throw AppError::http(QStringLiteral("Status code %1").arg(status));
+    // The connection ended before the announced length: a file cut short is no file.
+    const qint64 total = announced();
+    if (raw->error() != QNetworkReply::NoError || (total >= 0 && run->received < total))
+        throw AppError::http(QStringLiteral("The download was cut short"));
 }

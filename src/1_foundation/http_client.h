@@ -9,6 +9,7 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -73,6 +74,16 @@ public:
     static QString cancelledText() { return QStringLiteral("Cancelled"); }
 
     QCoro::Task<HttpReply> get(QUrl url, RequestLimits limits, std::shared_ptr<RequestCancel> cancel = {});
+
+    // A large body handed on piece by piece instead of held: `sink` gets each piece of a 2xx
+    // reply as it arrives and answers an empty text, or why the download must stop (a full
+    // disk); `progress` then gets the bytes received so far and the announced total (-1 when
+    // the server sends no length). Ends like get(): failures, limits and cancellation throw
+    // AppError; a body cut short before its announced length is a failure too.
+    using ChunkSink = std::function<QString(const QByteArray &piece)>;
+    using ProgressReport = std::function<void(qint64 received, qint64 total)>;
+    QCoro::Task<> download(QUrl url, RequestLimits limits, ChunkSink sink, ProgressReport progress,
+                           std::shared_ptr<RequestCancel> cancel = {});
 
     QNetworkAccessManager &manager() { return m_manager; }
 

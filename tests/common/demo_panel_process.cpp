@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include <QUrl>
 #include <QtTest>
 
 namespace {
@@ -87,6 +88,16 @@ void DemoPanelProcess::setFault(const QString &name, bool on)
 void DemoPanelProcess::clearFaults()
 {
     control(QStringLiteral("/__control/fault?reset=1"));
+}
+
+int DemoPanelProcess::transfers()
+{
+    return control(QStringLiteral("/__control/transfers")).toInt();
+}
+
+void DemoPanelProcess::setUpdateVersion(const QString &version)
+{
+    control(QStringLiteral("/__control/update-version?set=") + QString::fromLatin1(QUrl::toPercentEncoding(version)));
 }
 
 QStringList DemoPanelProcess::requests(bool clear)

@@ -21,6 +21,10 @@ public:
     // Switches a misbehaviour on or off while the panel runs.
     void setFault(const QString &name, bool on = true);
     void clearFaults();
+    // The version the update document announces (the player's own until set).
+    void setUpdateVersion(const QString &version);
+    // Speed-test and update-package downloads the panel is sending now.
+    int transfers();
     // Stream lists of this category answer only after `ms` milliseconds (cleared with the faults).
     void setSlowCategory(const QString &categoryId, int ms);
     // The requests the panel answered since the last clear, one "PATH action" line each

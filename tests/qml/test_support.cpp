@@ -3,6 +3,8 @@
 #include "2_data/api/auth_api.h"
 #include "2_data/store/key_value_store.h"
 #include "4_services/catch_up_guide.h"
+#include "4_services/speed_test.h"
+#include "4_services/update_service.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,6 +17,9 @@ TestSupport::TestSupport(QObject *parent)
     // "blank" has an empty password: a form that trims a password of blanks logs in with it.
     : QObject(parent), m_panel({"--account", "demo:demo:4", "--account", "ann:pw", "--account", "blank:", "--account", "two:two:2"})
 {
+    // The speed test and the update check ask the panel, not the hosts the build names.
+    SpeedTest::setHost(m_panel.baseUrl());
+    UpdateService::setHost(m_panel.baseUrl());
 }
 
 void TestSupport::resetStore()

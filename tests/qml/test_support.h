@@ -21,6 +21,10 @@ public:
     Q_INVOKABLE void clearPanelFaults() { m_panel.clearFaults(); }
     // Stream lists of the category ("*": every request without one) answer after `ms`.
     Q_INVOKABLE void setPanelSlowCategory(const QString &categoryId, int ms) { m_panel.setSlowCategory(categoryId, ms); }
+    // The version the panel's update document announces ("" for the player's own).
+    Q_INVOKABLE void setPanelUpdateVersion(const QString &version) { m_panel.setUpdateVersion(version); }
+    // Speed-test and update-package downloads the panel is sending now.
+    Q_INVOKABLE int panelTransfers() { return m_panel.transfers(); }
     // The account's live streams the panel serves now ("demo" may have 4 at once, "two" 2).
     Q_INVOKABLE int panelLiveConnections(const QString &user) { return m_panel.liveConnections(user); }
     // The panel's broken-connection faults ("live-after=N&refuse=K", "reset=1"); returns how

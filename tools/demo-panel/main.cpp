@@ -19,6 +19,7 @@
 #include "media.h"
 #include "panel.h"
 #include "playlist_routes.h"
+#include "update_routes.h"
 
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -156,6 +157,7 @@ int main(int argc, char **argv)
     demo::registerLargePlaylistRoutes(panel, catalogue, options);
     demo::registerCatalogueRoutes(panel, catalogue, options);
     demo::registerGeoRoutes(panel);
+    demo::registerUpdateRoutes(panel, TESSEL_PLAYER_VERSION);
     // Last: its short live form "/USER/PASS/ID" must not shadow other routes.
     demo::registerMediaRoutes(panel, options.mediaCache);
     runningPanel = &panel;

@@ -1,5 +1,7 @@
 #include "5_app/ui/app_theme.h"
 
+#include "4_services/speed_test.h"
+
 #include "5_app/ui/screen_size.h"
 
 #include <QtMath>
@@ -28,6 +30,17 @@ QColor AppTheme::alpha(const QColor &color, qreal alpha)
     QColor result = color;
     result.setAlphaF(float(qBound(0.0, alpha, 1.0)));
     return result;
+}
+
+QColor AppTheme::speedColor(int band) const
+{
+    switch (band) {
+    case SpeedTest::Slow: return m_error;
+    case SpeedTest::Fair: return QColor(0xFFF97316);
+    case SpeedTest::Good: return QColor(0xFF0EA5E9);
+    case SpeedTest::Fast: return QColor(0xFF84CC16);
+    default: return m_primary;
+    }
 }
 
 qreal AppTheme::layoutScale() const

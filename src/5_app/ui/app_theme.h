@@ -112,6 +112,8 @@ public:
 
     // `color` with its alpha replaced by `alpha` (0 to 1).
     Q_INVOKABLE static QColor alpha(const QColor &color, qreal alpha);
+    // The speed test's ring by SpeedTest::Band: red, orange, blue, light green, the accent blue.
+    Q_INVOKABLE QColor speedColor(int band) const;
 
     QFont displayLarge() const { return style(24, QFont::Bold); }
     QFont displayMedium() const { return style(22, QFont::Bold); }

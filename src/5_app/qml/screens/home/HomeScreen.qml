@@ -46,9 +46,10 @@ AppScreen {
         })
     }
 
-    // The place of the update check (quiet when up to date), first after the first frame and
-    // before the PIN notice. The update service does not exist yet, so nothing runs here.
+    // The update check (quiet when up to date), first after the first frame and before the PIN
+    // notice.
     function _checkForUpdates() {
+        updateChecker.check(false)
     }
 
     // Catch-up and multi-view are pushed as screens without a route name. Until multi-view is
@@ -238,6 +239,10 @@ AppScreen {
             font.weight: Font.Bold
             elide: Text.ElideRight
         }
+    }
+
+    UpdateChecker {
+        id: updateChecker
     }
 
     PinNoticeDialog {
