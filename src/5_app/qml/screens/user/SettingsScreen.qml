@@ -20,8 +20,13 @@ AppScreen {
     property bool detailOpen: false
     readonly property bool twoPane: settingsModel.twoPane(screen.width, screen.height, ScreenSize.isTv)
 
-    // The update check is hooked in here; the button has already shown its message bar.
+    // The button has already shown its message bar; this check reports every outcome.
     function checkForUpdates() {
+        updateChecker.check(true)
+    }
+
+    UpdateChecker {
+        id: updateChecker
     }
 
     function _logout() {
