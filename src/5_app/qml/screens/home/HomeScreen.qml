@@ -52,8 +52,7 @@ AppScreen {
         updateChecker.check(false)
     }
 
-    // Catch-up and multi-view are pushed as screens without a route name. Until multi-view is
-    // built, the placeholder stands in for it, named after it.
+    // Catch-up and multi-view are pushed as screens without a route name.
     function _openCatchUp() {
         Router.pushScreen("screens/live/CatchUpChannelsScreen.qml")
     }
