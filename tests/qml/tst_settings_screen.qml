@@ -268,6 +268,36 @@ TestCase {
         compare(ParentalControl.verifyPin("4826"), "Incorrect PIN")
     }
 
+    // About's "Check for Updates" reports every outcome and offers a newer version; the Speed
+    // Test section opens the speed test page.
+    function test_updatesAndSpeedTestAreReached() {
+        logIn()
+        const screen = openSettings()
+        showSection(5)
+        const checked = Qt.createQmlObject('import QtTest; SignalSpy { signalName: "checkFinished" }', testCase)
+        checked.target = findChild(screen, "updateService")
+        select(item("checkUpdatesButton"))
+        compare(MessageBars.text, "Checking for updates...")
+        tryCompare(checked, "count", 1, 15000)
+        compare(MessageBars.text, "Your app is up to date!")
+
+        TestSupport.setPanelUpdateVersion("99.0.0")
+        select(item("checkUpdatesButton"))
+        tryCompare(checked, "count", 2, 15000)
+        const dialog = findChild(screen, "updateDialog")
+        tryVerify(function() { return dialog.visible })
+        keyClick(Qt.Key_Escape)
+        tryVerify(function() { return !dialog.visible })
+        TestSupport.setPanelUpdateVersion("")
+        checked.destroy()
+
+        showSection(4)
+        select(item("startSpeedTestButton"))
+        tryVerify(function() { return current().objectName === "speedTestScreen" && settled() })
+        keyClick(Qt.Key_Escape)
+        tryVerify(function() { return current().routeName === "/settings" && settled() })
+    }
+
     function test_autoStart() {
         openSettings()
         showSection(2)
