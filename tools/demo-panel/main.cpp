@@ -3,7 +3,7 @@
 //   demo-panel [--port N] [--host ADDR] [--account USER:PASS[:MAX]]... [--accounts FILE]
 //              [--fault NAME]... [--server-name NAME] [--seed N]
 //              [--live N] [--movies N] [--series N] [--slow-ms N] [--media-cache DIR]
-//              [--parent PID]
+//              [--parent PID] [--guide-days N] [--guide-desc-bytes N] [--unique-guide-ids]
 //
 // Without accounts it serves one demo account, demo / demo. FILE is a JSON array of
 // {"username": ..., "password": ..., "status": ..., "exp_date": ..., "max_connections": ...} objects.
@@ -17,6 +17,7 @@
 #include "media.h"
 #include "panel.h"
 #include "playlist_routes.h"
+#include "xmltv_routes.h"
 
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -88,7 +89,8 @@ void usage()
     std::fprintf(stderr, "usage: demo-panel [--port N] [--host ADDR] [--account USER:PASS[:MAX]]... [--accounts FILE]\n"
                          "                  [--fault NAME]... [--server-name NAME] [--seed N]\n"
                          "                  [--live N] [--movies N] [--series N] [--slow-ms N]\n"
-                         "                  [--media-cache DIR] [--parent PID]\n");
+                         "                  [--media-cache DIR] [--parent PID]\n"
+                         "                  [--guide-days N] [--guide-desc-bytes N] [--unique-guide-ids]\n");
 }
 
 } // namespace
@@ -133,6 +135,9 @@ int main(int argc, char **argv)
         else if (arg == "--series") options.seriesCount = std::stoi(next());
         else if (arg == "--slow-ms") options.slowReplyMs = std::stoi(next());
         else if (arg == "--media-cache") options.mediaCache = next();
+        else if (arg == "--guide-days") options.guideDays = std::stoi(next());
+        else if (arg == "--guide-desc-bytes") options.guideDescBytes = std::stoi(next());
+        else if (arg == "--unique-guide-ids") options.uniqueGuideIds = true;
         else if (arg == "--parent") endWithParent(pid_t(std::stol(next())));
         else { usage(); return 2; }
     }
@@ -150,6 +155,7 @@ int main(int argc, char **argv)
     demo::registerPlaylistRoutes(panel, catalogue, options);
     demo::registerCatalogueRoutes(panel, catalogue, options);
     demo::registerGeoRoutes(panel);
+    demo::registerXmltvRoutes(panel, catalogue, options);
     // Last: its short live form "/USER/PASS/ID" must not shadow other routes.
     demo::registerMediaRoutes(panel, options.mediaCache);
     runningPanel = &panel;
