@@ -114,6 +114,7 @@ FocusableCard {
                     objectName: "guideAddressField"
                     Layout.fillWidth: true
                     label: "Guide address (XMLTV, optional)"
+                    arrowsLeaveField: true
                     hint: "http://example.com/guide.xml.gz"
                     inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
                     onSubmitted: function(text) { GuideRefresher.setGuideAddress(text) }
