@@ -159,8 +159,8 @@ int main(int argc, char **argv)
     std::sort(reads.begin(), reads.end());
     const double queryMs = reads.at(reads.size() / 2);
 
-    std::printf("guide: %.1f MB gzip, %lld programmes for %d channels\n", gzMb, qlonglong(result.programmes),
-                result.channels);
+    std::printf("guide: %.1f MB XML (%.1f MB gzip), %lld programmes for %d channels\n",
+                double(result.xmlBytes) / (1 << 20), gzMb, qlonglong(result.programmes), result.channels);
     std::printf("baseline xmllint --stream --noout: %7.2f s\n", lintS);
     std::printf("import (download, gzip, XML, SQLite): %7.2f s   speed vs xmllint %.2f\n", importS, lintS / importS);
     std::printf("memory: %.1f MB before, peak %.1f MB\n", beforeMb, peakMb);

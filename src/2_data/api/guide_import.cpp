@@ -70,6 +70,7 @@ public:
         }
         result.channels = mapStreams();
         result.programmes = m_import->programmeCount();
+        result.xmlBytes = m_xmlBytes;
         if (complete && result.programmes == 0)
             problems.append(QStringLiteral("The guide names none of this account's channels"));
         result.complete = complete && result.programmes > 0;
@@ -176,13 +177,17 @@ private:
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QNetworkReply::NetworkError error = reply->error();
         delete reply;
-        if (!stopReason.isEmpty())
+        if (!stopReason.isEmpty()) {
+            m_xmlBytes += reader.xmlBytes();
             return stopReason;
+        }
         if (status != 0 && (status < 200 || status > 299))
             return QStringLiteral("The guide server answered with status %1").arg(status);
         if (error != QNetworkReply::NoError || status == 0)
             return QStringLiteral("The guide could not be downloaded (network error %1)").arg(int(error));
-        if (!reader.finish())
+        const bool whole = reader.finish();
+        m_xmlBytes += reader.xmlBytes();
+        if (!whole)
             return reader.error();
         return {};
     }
@@ -257,6 +262,7 @@ private:
     QHash<QString, qint64> m_guideChannels;      // file channel id → stored guide channel
     QHash<QString, int> m_owner;                 // file channel id → the source that gave it
     int m_source{0};
+    qint64 m_xmlBytes{0};
 };
 
 } // namespace

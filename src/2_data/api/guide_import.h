@@ -40,6 +40,7 @@ struct GuideImportResult
     bool complete{false}; // every source was read to its end
     QString message;      // what went wrong, for the user; empty after success
     qint64 programmes{0};
+    qint64 xmlBytes{0};   // XML read, after gzip
     int channels{0};      // account channels the stored guide now covers
 };
 

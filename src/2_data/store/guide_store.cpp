@@ -232,21 +232,36 @@ QHash<QString, QList<GuideProgramme>> GuideStore::window(const QString &account,
 {
     std::lock_guard guard(m_lock);
     QHash<QString, QList<GuideProgramme>> result;
-    Statement query(m_read, QString::fromLatin1(programmesSql).arg(QString()).toUtf8());
+    // Rows of one stream come together and in start order (the loop runs over the streams and
+    // the programme index), so no sorting is asked for.
+    Statement query(m_read, R"sql(
+SELECT m.stream_id, p.start, p.stop, p.title, p.episode
+FROM guide_account a
+JOIN guide_map m ON m.account = a.account AND m.gen = a.gen
+JOIN guide_channel c ON c.id = m.channel
+JOIN programme p ON p.channel = c.id AND p.start >= ?2 - c.longest AND p.start < ?3 AND p.stop > ?2
+WHERE a.account = ?1
+)sql");
     if (!query)
         return result;
     query.bind(1, account);
     query.bind(2, from);
     query.bind(3, to);
     QList<GuideProgramme> *current = nullptr;
-    QString currentId;
+    QByteArray currentId;
     while (query.step()) {
-        const QString id = query.text(0);
-        if (!current || id != currentId) {
-            currentId = id;
-            current = &result[id];
+        const auto *id = reinterpret_cast<const char *>(sqlite3_column_text(query.get(), 0));
+        const int idLength = sqlite3_column_bytes(query.get(), 0);
+        if (!current || currentId != QByteArrayView(id, idLength)) {
+            currentId = QByteArray(id, idLength);
+            current = &result[QString::fromUtf8(currentId)];
         }
-        current->append(readProgramme(query));
+        GuideProgramme p;
+        p.start = query.integer(1);
+        p.stop = query.integer(2);
+        p.title = query.text(3);
+        p.episode = query.text(4);
+        current->append(std::move(p));
     }
     if (!streamIds.isEmpty()) {
         const QSet<QString> wanted(streamIds.begin(), streamIds.end());

@@ -71,8 +71,9 @@ public:
     // guide does not cover the channel (the caller asks the provider instead).
     std::optional<QList<GuideProgramme>> programmes(const QString &account, const QString &streamId, qint64 from,
                                                    qint64 to);
-    // The same for many channels at once (stream id → programmes); channels the guide does not
-    // cover are left out. An empty list of ids means every covered channel.
+    // What a grid of many channels shows (stream id → programmes with times, title and episode
+    // only); channels the guide does not cover are left out. An empty list of ids means every
+    // covered channel.
     QHash<QString, QList<GuideProgramme>> window(const QString &account, const QStringList &streamIds, qint64 from,
                                                  qint64 to);
     GuideStatus status(const QString &account);
