@@ -109,14 +109,15 @@ CREATE TABLE IF NOT EXISTS guide_channel(
 CREATE INDEX IF NOT EXISTS guide_channel_by_account ON guide_channel(account, gen, xmltv_id);
 CREATE TABLE IF NOT EXISTS guide_map(
     account TEXT NOT NULL, gen INTEGER NOT NULL, stream_id TEXT NOT NULL, channel INTEGER NOT NULL,
-    PRIMARY KEY(account, gen, stream_id)) WITHOUT ROWID;
+    longest INTEGER NOT NULL DEFAULT 0, PRIMARY KEY(account, gen, stream_id)) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS programme(
     channel INTEGER NOT NULL, start INTEGER NOT NULL, stop INTEGER NOT NULL, title TEXT, sub_title TEXT,
     description TEXT, category TEXT, icon TEXT, episode TEXT);
-CREATE INDEX IF NOT EXISTS programme_by_channel ON programme(channel, start);
+DROP INDEX IF EXISTS programme_by_channel;
+CREATE INDEX IF NOT EXISTS programme_window ON programme(channel, start, stop, title, episode);
 )sql";
 
-// The programmes of one covered channel in [from, to): the index on (channel, start) bounds
+// The programmes of one covered channel in [from, to): the index on (channel, start, ...) bounds
 // both ends, since nothing of the channel starts earlier than its longest programme before `from`.
 const char *const programmesSql = R"sql(
 SELECT m.stream_id, p.start, p.stop, p.title, p.sub_title, p.description, p.category, p.icon, p.episode
@@ -184,6 +185,8 @@ GuideStore::GuideStore(const QString &path) : m_path(path)
         return;
     }
     m_read = openConnection(path);
+    if (m_read)
+        sqlite3_exec(m_read, "PRAGMA cache_size=-16000", nullptr, nullptr, nullptr);
     if (m_read && !prepareSchema()) {
         sqlite3_close(m_read);
         m_read = nullptr;
@@ -197,7 +200,13 @@ GuideStore::~GuideStore()
 
 bool GuideStore::prepareSchema()
 {
-    return execute(m_read, schema);
+    if (!execute(m_read, schema))
+        return false;
+    // Files written before streams carried their channel's longest programme.
+    Statement columns(m_read, "SELECT 1 FROM pragma_table_info('guide_map') WHERE name = 'longest'");
+    if (columns && !columns.step())
+        return execute(m_read, "ALTER TABLE guide_map ADD COLUMN longest INTEGER NOT NULL DEFAULT 0");
+    return true;
 }
 
 std::optional<QList<GuideProgramme>> GuideStore::programmes(const QString &account, const QString &streamId,
@@ -233,20 +242,31 @@ QHash<QString, QList<GuideProgramme>> GuideStore::window(const QString &account,
     std::lock_guard guard(m_lock);
     QHash<QString, QList<GuideProgramme>> result;
     // Rows of one stream come together and in start order (the loop runs over the streams and
-    // the programme index), so no sorting is asked for.
+    // the programme index), so no sorting is asked for. The index holds every column read here:
+    // the wide programme rows (descriptions) are never touched.
+    // Each stream's row carries its channel's longest programme, so a stream costs one seek.
+    qint64 gen = 0;
+    {
+        Statement current(m_read, "SELECT gen FROM guide_account WHERE account = ?1");
+        if (!current)
+            return result;
+        current.bind(1, account);
+        if (!current.step())
+            return result;
+        gen = current.integer(0);
+    }
     Statement query(m_read, R"sql(
 SELECT m.stream_id, p.start, p.stop, p.title, p.episode
-FROM guide_account a
-JOIN guide_map m ON m.account = a.account AND m.gen = a.gen
-JOIN guide_channel c ON c.id = m.channel
-JOIN programme p ON p.channel = c.id AND p.start >= ?2 - c.longest AND p.start < ?3 AND p.stop > ?2
-WHERE a.account = ?1
+FROM guide_map m
+JOIN programme p ON p.channel = m.channel AND p.start >= ?2 - m.longest AND p.start < ?3 AND p.stop > ?2
+WHERE m.account = ?1 AND m.gen = ?4
 )sql");
     if (!query)
         return result;
     query.bind(1, account);
     query.bind(2, from);
     query.bind(3, to);
+    query.bind(4, gen);
     QList<GuideProgramme> *current = nullptr;
     QByteArray currentId;
     while (query.step()) {
@@ -566,6 +586,13 @@ bool GuideStore::Import::finish(bool complete, const QString &message)
             keepMap.run();
             sqlite3_reset(keepMap.get());
         }
+    }
+    {
+        Statement longest(m_db, "UPDATE guide_map SET longest = coalesce((SELECT c.longest FROM guide_channel c "
+                                "WHERE c.id = guide_map.channel), 0) WHERE account = ?1 AND gen = ?2");
+        longest.bind(1, m_account);
+        longest.bind(2, m_gen);
+        longest.run();
     }
     // Switch readers to the new generation, then drop what is left of the old one.
     if (!recordMessage(true)) {
