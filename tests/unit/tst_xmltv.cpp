@@ -35,6 +35,7 @@ private Q_SLOTS:
     void encodings();
     void storeWindowsAndCoverage();
     void cutImportKeepsWhatItRead();
+    void removedProfileTakesItsGuide();
     void refreshFromThePanel();
     void badGuidesKeepTheStoredOne_data();
     void badGuidesKeepTheStoredOne();
@@ -365,6 +366,29 @@ void TestXmltv::cutImportKeepsWhatItRead()
     }
     QCOMPARE(titles("1").size(), 5);
     QCOMPARE(store.status(QStringLiteral("acc")).message, QStringLiteral("Timed out"));
+}
+
+void TestXmltv::removedProfileTakesItsGuide()
+{
+    const std::optional<UserModel> user =
+        QCoro::waitFor(AuthApi().login(QStringLiteral("demo"), QStringLiteral("demo"), m_panel->baseUrl()));
+    QVERIFY(user);
+    GuideStore *store = GuideStore::instance();
+    QVERIFY(store);
+    store->setUserSource(user->id(), QStringLiteral("http://u:secret@guides.example/all.xml"));
+    {
+        auto import = store->beginImport(user->id());
+        const qint64 channel = import->channel(QStringLiteral("x"));
+        import->add(channel, {1000, 2000, QStringLiteral("t"), {}, {}, {}, {}, {}});
+        import->map(QStringLiteral("1"), channel);
+        QVERIFY(import->finish(true, {}));
+    }
+    QCOMPARE(store->status(user->id()).channels, 1);
+    QCoro::waitFor(LocaleApi::removeProfile(*user));
+    const GuideStatus status = store->status(user->id());
+    QCOMPARE(status.channels, 0);
+    QVERIFY(status.userSource.isEmpty());
+    QVERIFY(!store->programmes(user->id(), QStringLiteral("1"), 0, 3000));
 }
 
 void TestXmltv::refreshFromThePanel()
