@@ -68,7 +68,9 @@ const QByteArray fixture = R"(<?xml version="1.0" encoding="UTF-8"?>
     <episode-num system="xmltv_ns">.7.</episode-num><episode-num system="onscreen">Part 8</episode-num>
   </programme>
   <programme start="20240307234500 +0000" stop="20240308001500 +0000" channel="one.uk"><title>Overlap</title></programme>
+  <programme start="20240307190000 +0000" channel="by-name"><title>Open-ended</title></programme>
   <programme start="20240307200000 +0000" stop="20240307210000 +0000" channel="by-name"><title>Named</title></programme>
+  <programme start="20240307210000 +0000" channel="by-name"><title>Last, no end</title></programme>
   <programme start="20240307200000 +0000" stop="20240307210000 +0000" channel="other"><title>Not ours</title></programme>
   <programme start="bad" stop="20240307210000 +0000" channel="one.uk"><title>No start</title></programme>
 </tv>
@@ -204,7 +206,12 @@ void TestXmltv::readsTheFixture()
     QCOMPARE(one.at(1).stop - one.at(1).start, qint64(3600));
     QCOMPARE(one.at(1).episode, QStringLiteral("Part 8"));
     QCOMPARE(one.at(2).title, QStringLiteral("Overlap"));
-    QCOMPARE(read.programmes.value(QStringLiteral("by-name")).value(0).title, QStringLiteral("Named"));
+    // Without "stop", a programme ends where the channel's next begins; the last one is left out.
+    const QList<GuideProgramme> named = read.programmes.value(QStringLiteral("by-name"));
+    QCOMPARE(named.size(), 2);
+    QCOMPARE(named.at(0).title, QStringLiteral("Open-ended"));
+    QCOMPARE(named.at(0).stop, utc(2024, 3, 7, 20, 0));
+    QCOMPARE(named.at(1).title, QStringLiteral("Named"));
 }
 
 void TestXmltv::brokenFiles_data()

@@ -322,8 +322,10 @@ void XmltvReader::parse()
                 const QXmlStreamAttributes attributes = m_xml.attributes();
                 m_channelId = attributes.value(QLatin1String("channel")).trimmed().toString();
                 const auto start = parseTime(attributes.value(QLatin1String("start")));
-                const auto stop = parseTime(attributes.value(QLatin1String("stop")));
-                if (!start || !stop || *stop <= *start || !wantsChannel || !wantsChannel(m_channelId)) {
+                // Without "stop" a programme runs until the channel's next one.
+                const bool open = !attributes.hasAttribute(QLatin1String("stop"));
+                const auto stop = open ? std::optional<qint64>(0) : parseTime(attributes.value(QLatin1String("stop")));
+                if (!start || !stop || (!open && *stop <= *start) || !wantsChannel || !wantsChannel(m_channelId)) {
                     m_skipUntil = m_depth;
                     break;
                 }
@@ -409,7 +411,16 @@ void XmltvReader::parse()
                 m_inProgramme = false;
                 if (m_programme.episode.isEmpty() && !m_episodeNs.isEmpty())
                     m_programme.episode = episodeFromXmltvNs(m_episodeNs);
-                if (onProgramme)
+                if (auto open = m_openEnded.find(m_channelId); open != m_openEnded.end()) {
+                    GuideProgramme previous = std::move(*open);
+                    m_openEnded.erase(open);
+                    previous.stop = m_programme.start;
+                    if (previous.stop > previous.start && onProgramme)
+                        onProgramme(m_channelId, previous);
+                }
+                if (m_programme.stop == 0)
+                    m_openEnded.insert(m_channelId, m_programme);
+                else if (onProgramme)
                     onProgramme(m_channelId, m_programme);
             } else if (m_depth == 2 && m_inChannel) {
                 m_inChannel = false;

@@ -1,6 +1,7 @@
 #pragma once
 #include "2_data/store/guide_store.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QXmlStreamReader>
@@ -72,4 +73,7 @@ private:
     QStringList m_names;
     GuideProgramme m_programme;
     QString m_episodeNs;
+    // Per channel, a programme without "stop", ended by the channel's next programme (the last
+    // one of a file has no known end and is left out).
+    QHash<QString, GuideProgramme> m_openEnded;
 };
