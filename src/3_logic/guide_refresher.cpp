@@ -130,6 +130,11 @@ bool GuideRefresher::setGuideAddress(const QString &address)
     }
     if (!user || !store())
         return false;
+    // The running import holds the file's write lock between its batches.
+    if (m_busy) {
+        setMessage(QStringLiteral("The guide is being refreshed; change the address when it has finished"));
+        return false;
+    }
     const QString trimmed = address.trimmed();
     if (!trimmed.isEmpty()) {
         const QUrl url(trimmed);

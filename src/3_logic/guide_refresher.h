@@ -56,7 +56,8 @@ public:
     // Refreshes when the stored guide is older than 12 hours or missing.
     Q_INVOKABLE void refreshIfDue();
     // Stores the guide address of the current account (empty removes it) and refreshes. An
-    // address that is not http(s) is refused: false, with the reason in `message`.
+    // address that is not http(s) is refused, and so is any change while a refresh runs: false,
+    // with the reason in `message`.
     Q_INVOKABLE bool setGuideAddress(const QString &address);
     // Addresses the account's catalogue source names (a playlist's "url-tvg"), read at each refresh.
     void setExtraSources(QStringList sources) { m_extraSources = std::move(sources); }
