@@ -2,6 +2,7 @@
 
 #include "2_data/store/key_value_store.h"
 
+#include "3_logic/guide_refresher.h"
 #include "3_logic/blocs/auth_bloc.h"
 #include "3_logic/blocs/category_blocs.h"
 #include "3_logic/blocs/channels_bloc.h"
@@ -24,7 +25,12 @@ AppRoot *AppRoot::create(QQmlEngine *, QJSEngine *)
 
 AuthBloc *AppRoot::authBloc()
 {
-    return holder<AuthBloc>([](AppRoot &root) { return new AuthBloc(root.authApi()); });
+    return holder<AuthBloc>([](AppRoot &root) {
+        auto *bloc = new AuthBloc(root.authApi());
+        // Logins bring the account's stored programme guide up to date.
+        GuideRefresher::instance()->follow(bloc);
+        return bloc;
+    });
 }
 
 LiveCatyBloc *AppRoot::liveCatyBloc()

@@ -337,6 +337,8 @@ Catalogue::Catalogue(const Options &options) : m_seed(options.seed)
         channel.name += rng.pick(channelSuffixes);
         if (rng.percent(85))
             channel.epgChannelId = slug(brand) + "." + (country.empty() ? std::string("int") : lower(country));
+        if (options.uniqueGuideIds && !channel.epgChannelId.empty())
+            channel.epgChannelId += "-" + std::to_string(channel.streamId);
         if (rng.percent(35)) {
             channel.archive = 1;
             const int days[] = {1, 2, 3, 5, 7};

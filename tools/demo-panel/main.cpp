@@ -4,7 +4,7 @@
 //              [--fault NAME]... [--server-name NAME] [--seed N]
 //              [--live N] [--movies N] [--series N] [--slow-ms N] [--media-cache DIR]
 //              [--playlist-entries N] [--playlist-groups N]
-//              [--parent PID]
+//              [--parent PID] [--guide-days N] [--guide-desc-bytes N] [--unique-guide-ids]
 //
 // Without accounts it serves one demo account, demo / demo. FILE is a JSON array of
 // {"username": ..., "password": ..., "status": ..., "exp_date": ..., "max_connections": ...} objects.
@@ -20,6 +20,7 @@
 #include "panel.h"
 #include "playlist_routes.h"
 #include "update_routes.h"
+#include "xmltv_routes.h"
 
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -92,7 +93,8 @@ void usage()
                          "                  [--fault NAME]... [--server-name NAME] [--seed N]\n"
                          "                  [--live N] [--movies N] [--series N] [--slow-ms N]\n"
                          "                  [--media-cache DIR] [--parent PID]\n"
-                         "                  [--playlist-entries N] [--playlist-groups N]\n");
+                         "                  [--playlist-entries N] [--playlist-groups N]\n"
+                         "                  [--guide-days N] [--guide-desc-bytes N] [--unique-guide-ids]\n");
 }
 
 } // namespace
@@ -139,6 +141,9 @@ int main(int argc, char **argv)
         else if (arg == "--playlist-entries") options.playlistEntries = std::stoi(next());
         else if (arg == "--playlist-groups") options.playlistGroups = std::stoi(next());
         else if (arg == "--media-cache") options.mediaCache = next();
+        else if (arg == "--guide-days") options.guideDays = std::stoi(next());
+        else if (arg == "--guide-desc-bytes") options.guideDescBytes = std::stoi(next());
+        else if (arg == "--unique-guide-ids") options.uniqueGuideIds = true;
         else if (arg == "--parent") endWithParent(pid_t(std::stol(next())));
         else { usage(); return 2; }
     }
@@ -158,6 +163,7 @@ int main(int argc, char **argv)
     demo::registerCatalogueRoutes(panel, catalogue, options);
     demo::registerGeoRoutes(panel);
     demo::registerUpdateRoutes(panel, TESSEL_PLAYER_VERSION);
+    demo::registerXmltvRoutes(panel, catalogue, options);
     // Last: its short live form "/USER/PASS/ID" must not shadow other routes.
     demo::registerMediaRoutes(panel, options.mediaCache);
     runningPanel = &panel;

@@ -83,6 +83,11 @@ struct Options
     int playlistGroups{20};
     // Where generated stream media are kept (--media-cache); empty: the user's cache directory.
     std::string mediaCache;
+    // XMLTV guides (--guide-days, --guide-desc-bytes): days covered, least description length;
+    // --unique-guide-ids gives every live channel a guide of its own.
+    int guideDays{3};
+    int guideDescBytes{0};
+    bool uniqueGuideIds{false};
 };
 
 class Panel

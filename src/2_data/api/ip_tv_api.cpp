@@ -4,6 +4,7 @@
 #include "1_foundation/log.h"
 #include "1_foundation/http_client.h"
 #include "2_data/store/locale_api.h"
+#include "2_data/api/stored_guide.h"
 #include "2_data/models/catalogue_decode.h"
 #include "2_data/playlist/playlist_catalogue.h"
 
@@ -238,6 +239,10 @@ QCoro::Task<std::optional<SerieDetails>> IpTvApi::getSerieDetails(QString series
 
 QCoro::Task<QList<EpgModel>> IpTvApi::getEPGbyStreamId(QString streamId)
 {
+    // A stored XMLTV guide holds far more than the provider's 30 entries.
+    QCoro::Task<std::optional<QList<EpgModel>>> stored = StoredGuide::shortGuide(streamId);
+    if (std::optional<QList<EpgModel>> entries = co_await stored)
+        co_return std::move(*entries);
     QCoro::Task<std::optional<QList<EpgModel>>> request = quietRequest<QList<EpgModel>>(
         QStringLiteral("get_short_epg"),
         {{QStringLiteral("stream_id"), streamId}, {QStringLiteral("limit"), QStringLiteral("30")}}, QByteArray(),
@@ -248,6 +253,9 @@ QCoro::Task<QList<EpgModel>> IpTvApi::getEPGbyStreamId(QString streamId)
 
 QCoro::Task<QList<EpgModel>> IpTvApi::getFullEPGbyStreamId(QString streamId)
 {
+    QCoro::Task<std::optional<QList<EpgModel>>> stored = StoredGuide::fullGuide(streamId);
+    if (std::optional<QList<EpgModel>> entries = co_await stored)
+        co_return std::move(*entries);
     QCoro::Task<std::optional<QList<EpgModel>>> request = quietRequest<QList<EpgModel>>(
         QStringLiteral("get_simple_data_table"), {{QStringLiteral("stream_id"), streamId}}, QByteArray(),
         &parseEpgListings, QStringLiteral("Error Full EPG ") + streamId + QStringLiteral(": "));

@@ -1,6 +1,7 @@
 #include "2_data/store/locale_api.h"
 
 #include "1_foundation/app_error.h"
+#include "2_data/store/guide_store.h"
 #include "2_data/store/key_value_store.h"
 
 #include <QJsonArray>
@@ -100,6 +101,9 @@ QCoro::Task<> LocaleApi::removeProfile(const UserModel &user)
     QList<UserModel> profiles = getProfiles();
     profiles.removeIf([&](const UserModel &p) { return _isSameProfile(p, target); });
     co_await saveProfiles(profiles);
+    // Its stored guide goes with it, with the guide address the user added (it may hold credentials).
+    if (GuideStore *guides = GuideStore::instance())
+        guides->removeAccount(target.id());
     const std::optional<UserModel> current = co_await getUser();
     if (current && _isSameProfile(*current, target))
         co_await clearUser();

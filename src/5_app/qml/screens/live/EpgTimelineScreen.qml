@@ -93,6 +93,8 @@ AppScreen {
             font: AppTheme.headlineSmall
         }
 
+        GuideSourcesButton {}
+
         FocusableCard {
             id: nowButton
             objectName: "jumpToNowButton"

@@ -1,0 +1,616 @@
+#include "2_data/store/guide_store.h"
+
+#include "1_foundation/log.h"
+#include "2_data/store/key_value_store.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTimeZone>
+
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Statements are prepared once per use and always finalised, also on early returns.
+class Statement
+{
+public:
+    Statement(sqlite3 *db, const char *sql)
+    {
+        if (db && sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK) {
+            logLine(lcStore(), QStringLiteral("Guide store: ") + QString::fromUtf8(sqlite3_errmsg(db)));
+            m_stmt = nullptr;
+        }
+    }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+    explicit operator bool() const { return m_stmt != nullptr; }
+    sqlite3_stmt *get() const { return m_stmt; }
+
+    void bind(int index, const QString &text)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    }
+    void bind(int index, qint64 value) { sqlite3_bind_int64(m_stmt, index, value); }
+    bool step() { return sqlite3_step(m_stmt) == SQLITE_ROW; }
+    bool run() { return sqlite3_step(m_stmt) == SQLITE_DONE; }
+    qint64 integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
+    QString text(int column) const
+    {
+        const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+        return data ? QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, column)) : QString();
+    }
+
+private:
+    sqlite3_stmt *m_stmt{nullptr};
+};
+
+void bindText(sqlite3_stmt *stmt, int index, const QString &text)
+{
+    if (text.isEmpty()) {
+        sqlite3_bind_null(stmt, index);
+        return;
+    }
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+// The database and its -wal and -shm companions take the file's mode, so creating it 0600
+// before SQLite opens it keeps all three owner-only.
+bool createOwnerOnly(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QByteArray local = QFile::encodeName(path);
+    const int fd = ::open(local.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fchmod(fd, 0600) == 0;
+    ::close(fd);
+    return ok;
+}
+
+sqlite3 *openConnection(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr) != SQLITE_OK) {
+        logLine(lcStore(), QStringLiteral("Guide store: cannot open the guide file"));
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;", nullptr,
+                 nullptr, nullptr);
+    return db;
+}
+
+bool execute(sqlite3 *db, const char *sql)
+{
+    char *error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) == SQLITE_OK)
+        return true;
+    logLine(lcStore(), QStringLiteral("Guide store: ") + QString::fromUtf8(error ? error : "error"));
+    sqlite3_free(error);
+    return false;
+}
+
+const char *const schema = R"sql(
+CREATE TABLE IF NOT EXISTS guide_account(
+    account TEXT PRIMARY KEY, gen INTEGER NOT NULL DEFAULT 0, updated INTEGER, message TEXT, user_source TEXT);
+CREATE TABLE IF NOT EXISTS guide_channel(
+    id INTEGER PRIMARY KEY, account TEXT NOT NULL, gen INTEGER NOT NULL, xmltv_id TEXT NOT NULL,
+    longest INTEGER NOT NULL DEFAULT 0);
+CREATE INDEX IF NOT EXISTS guide_channel_by_account ON guide_channel(account, gen, xmltv_id);
+CREATE TABLE IF NOT EXISTS guide_map(
+    account TEXT NOT NULL, gen INTEGER NOT NULL, stream_id TEXT NOT NULL, channel INTEGER NOT NULL,
+    longest INTEGER NOT NULL DEFAULT 0, PRIMARY KEY(account, gen, stream_id)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS programme(
+    channel INTEGER NOT NULL, start INTEGER NOT NULL, stop INTEGER NOT NULL, title TEXT, sub_title TEXT,
+    description TEXT, category TEXT, icon TEXT, episode TEXT);
+DROP INDEX IF EXISTS programme_by_channel;
+CREATE INDEX IF NOT EXISTS programme_window ON programme(channel, start, stop, title, episode);
+)sql";
+
+// The programmes of one covered channel in [from, to): the index on (channel, start, ...) bounds
+// both ends, since nothing of the channel starts earlier than its longest programme before `from`.
+const char *const programmesSql = R"sql(
+SELECT m.stream_id, p.start, p.stop, p.title, p.sub_title, p.description, p.category, p.icon, p.episode
+FROM guide_account a
+JOIN guide_map m ON m.account = a.account AND m.gen = a.gen
+JOIN guide_channel c ON c.id = m.channel
+JOIN programme p ON p.channel = c.id AND p.start >= ?2 - c.longest AND p.start < ?3 AND p.stop > ?2
+WHERE a.account = ?1 %1
+ORDER BY m.stream_id, p.start
+)sql";
+
+GuideProgramme readProgramme(Statement &query)
+{
+    GuideProgramme p;
+    p.start = query.integer(1);
+    p.stop = query.integer(2);
+    p.title = query.text(3);
+    p.subTitle = query.text(4);
+    p.description = query.text(5);
+    p.category = query.text(6);
+    p.icon = query.text(7);
+    p.episode = query.text(8);
+    return p;
+}
+
+std::unique_ptr<GuideStore> &sharedStore()
+{
+    static std::unique_ptr<GuideStore> store;
+    return store;
+}
+
+} // namespace
+
+EpgModel GuideProgramme::toEpgModel() const
+{
+    EpgModel model;
+    model.title = QString::fromLatin1(title.toUtf8().toBase64());
+    if (!description.isEmpty())
+        model.description = QString::fromLatin1(description.toUtf8().toBase64());
+    const QString pattern = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    model.start = QDateTime::fromSecsSinceEpoch(start).toLocalTime().toString(pattern);
+    model.end = QDateTime::fromSecsSinceEpoch(stop).toLocalTime().toString(pattern);
+    model.startTimestamp = QString::number(start);
+    model.stopTimestamp = QString::number(stop);
+    return model;
+}
+
+GuideStore *GuideStore::instance()
+{
+    std::unique_ptr<GuideStore> &store = sharedStore();
+    if (!store)
+        store = std::make_unique<GuideStore>(KeyValueStore::directory() + QStringLiteral("/guide.sqlite"));
+    return store->isOpen() ? store.get() : nullptr;
+}
+
+void GuideStore::resetInstance()
+{
+    sharedStore().reset();
+}
+
+GuideStore::GuideStore(const QString &path) : m_path(path)
+{
+    if (!createOwnerOnly(path)) {
+        logLine(lcStore(), QStringLiteral("Guide store: cannot create the guide file"));
+        return;
+    }
+    m_read = openConnection(path);
+    if (m_read)
+        sqlite3_exec(m_read, "PRAGMA cache_size=-16000", nullptr, nullptr, nullptr);
+    if (m_read && !prepareSchema()) {
+        sqlite3_close(m_read);
+        m_read = nullptr;
+    }
+}
+
+GuideStore::~GuideStore()
+{
+    sqlite3_close(m_read);
+}
+
+bool GuideStore::prepareSchema()
+{
+    if (!execute(m_read, schema))
+        return false;
+    // Files written before streams carried their channel's longest programme.
+    Statement columns(m_read, "SELECT 1 FROM pragma_table_info('guide_map') WHERE name = 'longest'");
+    if (columns && !columns.step())
+        return execute(m_read, "ALTER TABLE guide_map ADD COLUMN longest INTEGER NOT NULL DEFAULT 0");
+    return true;
+}
+
+std::optional<QList<GuideProgramme>> GuideStore::programmes(const QString &account, const QString &streamId,
+                                                           qint64 from, qint64 to)
+{
+    std::lock_guard guard(m_lock);
+    {
+        Statement covered(m_read, "SELECT 1 FROM guide_account a JOIN guide_map m ON m.account = a.account "
+                                  "AND m.gen = a.gen AND m.stream_id = ?2 WHERE a.account = ?1");
+        if (!covered)
+            return std::nullopt;
+        covered.bind(1, account);
+        covered.bind(2, streamId);
+        if (!covered.step())
+            return std::nullopt;
+    }
+    Statement query(m_read, QString::fromLatin1(programmesSql).arg(QStringLiteral("AND m.stream_id = ?4")).toUtf8());
+    if (!query)
+        return std::nullopt;
+    query.bind(1, account);
+    query.bind(2, from);
+    query.bind(3, to);
+    query.bind(4, streamId);
+    QList<GuideProgramme> result;
+    while (query.step())
+        result.append(readProgramme(query));
+    return result;
+}
+
+QHash<QString, QList<GuideProgramme>> GuideStore::window(const QString &account, const QStringList &streamIds,
+                                                         qint64 from, qint64 to)
+{
+    std::lock_guard guard(m_lock);
+    QHash<QString, QList<GuideProgramme>> result;
+    // Rows of one stream come together and in start order (the loop runs over the streams and
+    // the programme index), so no sorting is asked for. The index holds every column read here:
+    // the wide programme rows (descriptions) are never touched.
+    // Each stream's row carries its channel's longest programme, so a stream costs one seek.
+    qint64 gen = 0;
+    {
+        Statement current(m_read, "SELECT gen FROM guide_account WHERE account = ?1");
+        if (!current)
+            return result;
+        current.bind(1, account);
+        if (!current.step())
+            return result;
+        gen = current.integer(0);
+    }
+    Statement query(m_read, R"sql(
+SELECT m.stream_id, p.start, p.stop, p.title, p.episode
+FROM guide_map m
+JOIN programme p ON p.channel = m.channel AND p.start >= ?2 - m.longest AND p.start < ?3 AND p.stop > ?2
+WHERE m.account = ?1 AND m.gen = ?4
+)sql");
+    if (!query)
+        return result;
+    query.bind(1, account);
+    query.bind(2, from);
+    query.bind(3, to);
+    query.bind(4, gen);
+    QList<GuideProgramme> *current = nullptr;
+    QByteArray currentId;
+    while (query.step()) {
+        const auto *id = reinterpret_cast<const char *>(sqlite3_column_text(query.get(), 0));
+        const int idLength = sqlite3_column_bytes(query.get(), 0);
+        if (!current || currentId != QByteArrayView(id, idLength)) {
+            currentId = QByteArray(id, idLength);
+            current = &result[QString::fromUtf8(currentId)];
+        }
+        GuideProgramme p;
+        p.start = query.integer(1);
+        p.stop = query.integer(2);
+        p.title = query.text(3);
+        p.episode = query.text(4);
+        current->append(std::move(p));
+    }
+    if (!streamIds.isEmpty()) {
+        const QSet<QString> wanted(streamIds.begin(), streamIds.end());
+        result.removeIf([&wanted](const auto &entry) { return !wanted.contains(entry.key()); });
+    }
+    return result;
+}
+
+GuideStatus GuideStore::status(const QString &account)
+{
+    std::lock_guard guard(m_lock);
+    GuideStatus status;
+    Statement query(m_read, "SELECT a.updated, a.message, a.user_source, "
+                            "(SELECT count(*) FROM guide_map m WHERE m.account = a.account AND m.gen = a.gen) "
+                            "FROM guide_account a WHERE a.account = ?1");
+    if (!query)
+        return status;
+    query.bind(1, account);
+    if (!query.step())
+        return status;
+    if (sqlite3_column_type(query.get(), 0) != SQLITE_NULL)
+        status.updated = QDateTime::fromSecsSinceEpoch(query.integer(0)).toLocalTime();
+    status.message = query.text(1);
+    status.userSource = query.text(2);
+    status.channels = int(query.integer(3));
+    return status;
+}
+
+void GuideStore::setUserSource(const QString &account, const QString &address)
+{
+    std::lock_guard guard(m_lock);
+    Statement query(m_read, "INSERT INTO guide_account(account, user_source) VALUES(?1, ?2) "
+                            "ON CONFLICT(account) DO UPDATE SET user_source = excluded.user_source");
+    if (!query)
+        return;
+    query.bind(1, account);
+    bindText(query.get(), 2, address.trimmed());
+    query.run();
+}
+
+void GuideStore::removeAccount(const QString &account)
+{
+    std::lock_guard guard(m_lock);
+    execute(m_read, "BEGIN IMMEDIATE");
+    for (const char *sql : {"DELETE FROM programme WHERE channel IN (SELECT id FROM guide_channel WHERE account = ?1)",
+                            "DELETE FROM guide_channel WHERE account = ?1", "DELETE FROM guide_map WHERE account = ?1",
+                            "DELETE FROM guide_account WHERE account = ?1"}) {
+        Statement query(m_read, sql);
+        query.bind(1, account);
+        query.run();
+    }
+    execute(m_read, "COMMIT");
+}
+
+std::unique_ptr<GuideStore::Import> GuideStore::beginImport(const QString &account)
+{
+    std::unique_ptr<Import> import(new Import(m_path, account));
+    if (!import->isOpen())
+        return nullptr;
+    return import;
+}
+
+// ----- Import -----
+
+namespace {
+// Rows per transaction: large enough that commits cost little, small enough that the write-ahead
+// log stays a few tens of megabytes.
+constexpr qint64 batchRows = 50000;
+} // namespace
+
+GuideStore::Import::Import(const QString &path, const QString &account) : m_account(account)
+{
+    m_db = openConnection(path);
+    if (!m_db)
+        return;
+    // Leftovers of an import that never finished (the application was closed meanwhile).
+    execute(m_db, "BEGIN IMMEDIATE");
+    {
+        Statement ensure(m_db, "INSERT OR IGNORE INTO guide_account(account) VALUES(?1)");
+        ensure.bind(1, account);
+        ensure.run();
+        Statement gens(m_db, "SELECT a.gen, max(a.gen, coalesce((SELECT max(gen) FROM guide_channel c "
+                             "WHERE c.account = a.account), 0)) FROM guide_account a WHERE a.account = ?1");
+        gens.bind(1, account);
+        if (gens.step()) {
+            m_oldGen = gens.integer(0);
+            m_gen = gens.integer(1) + 1;
+        }
+    }
+    for (const char *sql :
+         {"DELETE FROM programme WHERE channel IN (SELECT id FROM guide_channel WHERE account = ?1 AND gen > ?2)",
+          "DELETE FROM guide_channel WHERE account = ?1 AND gen > ?2",
+          "DELETE FROM guide_map WHERE account = ?1 AND gen > ?2"}) {
+        Statement query(m_db, sql);
+        query.bind(1, account);
+        query.bind(2, m_oldGen);
+        query.run();
+    }
+    if (!execute(m_db, "COMMIT")) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        return;
+    }
+    sqlite3_prepare_v2(m_db, "INSERT INTO guide_channel(account, gen, xmltv_id) VALUES(?1, ?2, ?3)", -1,
+                       &m_insertChannel, nullptr);
+    sqlite3_prepare_v2(m_db,
+                       "INSERT INTO programme(channel, start, stop, title, sub_title, description, category, icon, "
+                       "episode) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
+                       -1, &m_insertProgramme, nullptr);
+    sqlite3_prepare_v2(m_db, "INSERT OR REPLACE INTO guide_map(account, gen, stream_id, channel) VALUES(?1, ?2, ?3, ?4)",
+                       -1, &m_insertMap, nullptr);
+    if (!m_insertChannel || !m_insertProgramme || !m_insertMap) {
+        m_failed = true;
+        return;
+    }
+    execute(m_db, "BEGIN");
+}
+
+GuideStore::Import::~Import()
+{
+    if (m_db && sqlite3_get_autocommit(m_db) == 0)
+        execute(m_db, "ROLLBACK");
+    sqlite3_finalize(m_insertChannel);
+    sqlite3_finalize(m_insertProgramme);
+    sqlite3_finalize(m_insertMap);
+    sqlite3_close(m_db);
+}
+
+bool GuideStore::Import::exec(const char *sql)
+{
+    return execute(m_db, sql);
+}
+
+void GuideStore::Import::commitBatch()
+{
+    if (!exec("COMMIT") || !exec("BEGIN"))
+        m_failed = true;
+    m_inBatch = 0;
+}
+
+qint64 GuideStore::Import::channel(const QString &xmltvId)
+{
+    if (const auto it = m_channels.constFind(xmltvId); it != m_channels.cend())
+        return *it;
+    if (m_failed)
+        return -1;
+    const QByteArray account = m_account.toUtf8();
+    const QByteArray id = xmltvId.toUtf8();
+    sqlite3_bind_text(m_insertChannel, 1, account.constData(), int(account.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(m_insertChannel, 2, m_gen);
+    sqlite3_bind_text(m_insertChannel, 3, id.constData(), int(id.size()), SQLITE_STATIC);
+    const bool ok = sqlite3_step(m_insertChannel) == SQLITE_DONE;
+    sqlite3_reset(m_insertChannel);
+    if (!ok) {
+        m_failed = true;
+        return -1;
+    }
+    const qint64 rowId = sqlite3_last_insert_rowid(m_db);
+    m_channels.insert(xmltvId, rowId);
+    return rowId;
+}
+
+void GuideStore::Import::add(qint64 channel, const GuideProgramme &p)
+{
+    if (m_failed || channel < 0 || p.stop <= p.start)
+        return;
+    sqlite3_stmt *s = m_insertProgramme;
+    sqlite3_bind_int64(s, 1, channel);
+    sqlite3_bind_int64(s, 2, p.start);
+    sqlite3_bind_int64(s, 3, p.stop);
+    bindText(s, 4, p.title);
+    bindText(s, 5, p.subTitle);
+    bindText(s, 6, p.description);
+    bindText(s, 7, p.category);
+    bindText(s, 8, p.icon);
+    bindText(s, 9, p.episode);
+    const bool ok = sqlite3_step(s) == SQLITE_DONE;
+    sqlite3_reset(s);
+    if (!ok) {
+        m_failed = true;
+        return;
+    }
+    auto it = m_extents.find(channel);
+    if (it == m_extents.end())
+        m_extents.insert(channel, {p.start, p.stop, p.stop - p.start});
+    else {
+        it->first = std::min(it->first, p.start);
+        it->last = std::max(it->last, p.stop);
+        it->longest = std::max(it->longest, p.stop - p.start);
+    }
+    ++m_count;
+    if (++m_inBatch >= batchRows)
+        commitBatch();
+}
+
+void GuideStore::Import::map(const QString &streamId, qint64 channel)
+{
+    if (m_failed || channel < 0)
+        return;
+    const QByteArray account = m_account.toUtf8();
+    const QByteArray id = streamId.toUtf8();
+    sqlite3_bind_text(m_insertMap, 1, account.constData(), int(account.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(m_insertMap, 2, m_gen);
+    sqlite3_bind_text(m_insertMap, 3, id.constData(), int(id.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(m_insertMap, 4, channel);
+    if (sqlite3_step(m_insertMap) != SQLITE_DONE)
+        m_failed = true;
+    sqlite3_reset(m_insertMap);
+}
+
+bool GuideStore::Import::finish(bool complete, const QString &message)
+{
+    if (!m_db)
+        return false;
+    const auto recordMessage = [this, &message](bool switchGen) {
+        Statement outcome(m_db, switchGen ? "UPDATE guide_account SET gen = ?2, updated = ?3, message = ?4 WHERE account = ?1"
+                                          : "UPDATE guide_account SET message = ?4 WHERE account = ?1");
+        outcome.bind(1, m_account);
+        outcome.bind(2, m_gen);
+        outcome.bind(3, QDateTime::currentSecsSinceEpoch());
+        bindText(outcome.get(), 4, message);
+        return outcome.run();
+    };
+    if (m_failed || m_count == 0) {
+        // Nothing usable was read: the stored guide stays as it was; only the outcome changes.
+        exec("ROLLBACK");
+        exec("BEGIN");
+        const char *drop[] = {
+            "DELETE FROM programme WHERE channel IN (SELECT id FROM guide_channel WHERE account = ?1 AND gen = ?2)",
+            "DELETE FROM guide_channel WHERE account = ?1 AND gen = ?2",
+            "DELETE FROM guide_map WHERE account = ?1 AND gen = ?2"};
+        for (const char *sql : drop) {
+            Statement query(m_db, sql);
+            query.bind(1, m_account);
+            query.bind(2, m_gen);
+            query.run();
+        }
+        recordMessage(false);
+        return exec("COMMIT") && !m_failed;
+    }
+
+    {
+        Statement longest(m_db, "UPDATE guide_channel SET longest = ?2 WHERE id = ?1");
+        for (auto it = m_extents.cbegin(); it != m_extents.cend(); ++it) {
+            longest.bind(1, it.key());
+            longest.bind(2, it->longest);
+            longest.run();
+            sqlite3_reset(longest.get());
+        }
+    }
+    if (!complete) {
+        // What the cut file did not reach stays: an old channel the new file read is merged
+        // into the new one outside the stretch the new one covers; other old channels and their
+        // streams move to the new generation whole.
+        Statement olds(m_db, "SELECT id, xmltv_id, longest FROM guide_channel WHERE account = ?1 AND gen = ?2");
+        olds.bind(1, m_account);
+        olds.bind(2, m_oldGen);
+        QList<std::tuple<qint64, QString, qint64>> oldChannels;
+        while (olds.step())
+            oldChannels.append({olds.integer(0), olds.text(1), olds.integer(2)});
+        Statement cut(m_db, "DELETE FROM programme WHERE channel = ?1 AND start < ?3 AND stop > ?2");
+        Statement move(m_db, "UPDATE programme SET channel = ?2 WHERE channel = ?1");
+        Statement grow(m_db, "UPDATE guide_channel SET longest = max(longest, ?2) WHERE id = ?1");
+        Statement rehome(m_db, "UPDATE guide_channel SET gen = ?2 WHERE id = ?1");
+        Statement forget(m_db, "DELETE FROM guide_channel WHERE id = ?1");
+        Statement keepMap(m_db, "INSERT OR IGNORE INTO guide_map(account, gen, stream_id, channel) "
+                                "SELECT account, ?3, stream_id, ?4 FROM guide_map WHERE account = ?1 AND gen = ?2 "
+                                "AND channel = ?5");
+        for (const auto &[oldId, xmltvId, oldLongest] : oldChannels) {
+            const auto found = m_channels.constFind(xmltvId);
+            qint64 target = oldId;
+            if (found != m_channels.cend() && m_extents.contains(*found)) {
+                target = *found;
+                const Extent extent = m_extents.value(target);
+                cut.bind(1, oldId);
+                cut.bind(2, extent.first);
+                cut.bind(3, extent.last);
+                cut.run();
+                sqlite3_reset(cut.get());
+                move.bind(1, oldId);
+                move.bind(2, target);
+                move.run();
+                sqlite3_reset(move.get());
+                grow.bind(1, target);
+                grow.bind(2, oldLongest);
+                grow.run();
+                sqlite3_reset(grow.get());
+                forget.bind(1, oldId);
+                forget.run();
+                sqlite3_reset(forget.get());
+            } else {
+                rehome.bind(1, oldId);
+                rehome.bind(2, m_gen);
+                rehome.run();
+                sqlite3_reset(rehome.get());
+            }
+            keepMap.bind(1, m_account);
+            keepMap.bind(2, m_oldGen);
+            keepMap.bind(3, m_gen);
+            keepMap.bind(4, target);
+            keepMap.bind(5, oldId);
+            keepMap.run();
+            sqlite3_reset(keepMap.get());
+        }
+    }
+    {
+        Statement longest(m_db, "UPDATE guide_map SET longest = coalesce((SELECT c.longest FROM guide_channel c "
+                                "WHERE c.id = guide_map.channel), 0) WHERE account = ?1 AND gen = ?2");
+        longest.bind(1, m_account);
+        longest.bind(2, m_gen);
+        longest.run();
+    }
+    // Switch readers to the new generation, then drop what is left of the old one.
+    if (!recordMessage(true)) {
+        m_failed = true;
+        return false;
+    }
+    const char *dropOld[] = {
+        "DELETE FROM programme WHERE channel IN (SELECT id FROM guide_channel WHERE account = ?1 AND gen = ?2)",
+        "DELETE FROM guide_channel WHERE account = ?1 AND gen = ?2",
+        "DELETE FROM guide_map WHERE account = ?1 AND gen = ?2"};
+    for (const char *sql : dropOld) {
+        Statement query(m_db, sql);
+        query.bind(1, m_account);
+        query.bind(2, m_oldGen);
+        query.run();
+    }
+    const bool ok = exec("COMMIT") && !m_failed;
+    // Give the space of the old guide back to the file's free list without blocking readers.
+    sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return ok;
+}
