@@ -3,6 +3,7 @@
 #include "1_foundation/app_error.h"
 #include "1_foundation/log.h"
 #include "2_data/api/ip_tv_api.h"
+#include "2_data/playlist/playlist_catalogue.h"
 #include "2_data/store/guide_store.h"
 #include "2_data/store/locale_api.h"
 #include "3_logic/blocs/auth_bloc.h"
@@ -178,17 +179,8 @@ QCoro::Task<> GuideRefresher::runRefresh()
     request.account = user->id();
     request.store = guides;
     request.limits = m_limits;
-    if (user->connectionType == ConnectionType::xtream)
-        request.sources.append(xtreamGuideAddress(user->serverUrl(), user->username(), user->password()));
-    if (const QString own = guides->status(user->id()).userSource; !own.isEmpty())
-        request.sources.append(own);
-    for (const QString &extra : std::as_const(m_extraSources))
-        if (!request.sources.contains(extra))
-            request.sources.append(extra);
-    if (request.sources.isEmpty()) {
-        setBusy(false);
-        co_return;
-    }
+    // The channel list comes first: for a playlist account it waits for the playlist, whose
+    // header names the guide addresses.
     try {
         IpTvApi api;
         QCoro::Task<QList<ChannelLive>> channels = api.getLiveChannels();
@@ -202,6 +194,18 @@ QCoro::Task<> GuideRefresher::runRefresh()
     }
     if (!self)
         co_return;
+    if (user->connectionType == ConnectionType::xtream)
+        request.sources.append(xtreamGuideAddress(user->serverUrl(), user->username(), user->password()));
+    if (const QString own = guides->status(user->id()).userSource; !own.isEmpty())
+        request.sources.append(own);
+    if (PlaylistCatalogue::serves(*user))
+        for (const QString &address : PlaylistCatalogue::instance()->guideUrls())
+            if (!request.sources.contains(address))
+                request.sources.append(address);
+    if (request.sources.isEmpty()) {
+        setBusy(false);
+        co_return;
+    }
     m_received = std::make_shared<std::atomic<qint64>>(0);
     request.received = m_received;
     m_cancel = std::make_shared<std::atomic<bool>>(false);

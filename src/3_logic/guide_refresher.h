@@ -59,8 +59,6 @@ public:
     // address that is not http(s) is refused, and so is any change while a refresh runs: false,
     // with the reason in `message`.
     Q_INVOKABLE bool setGuideAddress(const QString &address);
-    // Addresses the account's catalogue source names (a playlist's "url-tvg"), read at each refresh.
-    void setExtraSources(QStringList sources) { m_extraSources = std::move(sources); }
     // Reads the current account's stored state again (after a profile switch).
     Q_INVOKABLE void reload();
 
@@ -85,7 +83,6 @@ private:
 
     GuideStore *m_store{nullptr};
     GuideLimits m_limits;
-    QStringList m_extraSources;
     bool m_busy{false};
     QDateTime m_lastUpdated;
     QString m_message;
