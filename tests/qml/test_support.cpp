@@ -2,7 +2,6 @@
 
 #include "2_data/api/auth_api.h"
 #include "2_data/store/key_value_store.h"
-#include "4_services/catch_up_guide.h"
 #include "4_services/speed_test.h"
 #include "4_services/update_service.h"
 
@@ -63,12 +62,6 @@ bool TestSupport::loginDemo(const QString &user, const QString &password)
 bool TestSupport::loginM3uDemo(const QString &name, const QString &path)
 {
     return QCoro::waitFor(AuthApi().loginM3u(name, m_panel.baseUrl() + path)).has_value();
-}
-
-QString TestSupport::catchUpAddress(const QString &streamId, qint64 startSeconds, int minutes)
-{
-    const std::optional<StreamAccount> account = StreamAccount::current();
-    return account ? CatchUpGuide::catchUpAddress(*account, streamId, {startSeconds, minutes}) : QString();
 }
 
 CatalogueListModel *TestSupport::categoryList(const QString &json)

@@ -45,9 +45,6 @@ public:
     Q_INVOKABLE bool loginDemo(const QString &user = QStringLiteral("demo"), const QString &password = QStringLiteral("demo"));
     // Logs in with a playlist address on the panel (e.g. "/lists/channels.m3u").
     Q_INVOKABLE bool loginM3uDemo(const QString &name, const QString &path);
-    // The archive address the catch-up screen would play for a programme of the current
-    // account's channel (empty when it has none), for channels whose guide is not here.
-    Q_INVOKABLE QString catchUpAddress(const QString &streamId, qint64 startSeconds, int minutes);
 
     // Files under the test's own XDG directories ("config" is XDG_CONFIG_HOME).
     Q_INVOKABLE QString configDir() const { return m_env.root() + QStringLiteral("/config"); }

@@ -8,7 +8,7 @@ import TesselTest
 // A plain playlist account (the demo panel's "/large.m3u") under the real shell, by keys: the home
 // counts and the footer's "last updated" from the stored playlist, its groups as live categories,
 // a channel that plays only with the playlist's own request headers, and a playlist channel's
-// archive playing in the built-in player.
+// past programme, listed from the playlist's XMLTV guide, playing in the built-in player.
 TestCase {
     id: testCase
     name: "PlaylistAccount"
@@ -104,7 +104,13 @@ TestCase {
                TestSupport.panelRequests().join("\n"))
     }
 
-    function test_3_archiveOfAPlaylistChannelPlays() {
+    function test_3_archiveOfAPlaylistChannelPlaysFromItsGuide() {
+        // The playlist's header names the panel's XMLTV guides; the login stored them.
+        if (!GuideRefresher.busy && GuideRefresher.channels === 0)
+            GuideRefresher.refresh()
+        tryVerify(function() { return !GuideRefresher.busy && GuideRefresher.channels > 0 }, 60000,
+                  "the playlist's guide was stored: " + GuideRefresher.message)
+
         const tile = part("catchUpTile")
         tile.forceActiveFocus()
         keyClick(Qt.Key_Return)
@@ -114,18 +120,28 @@ TestCase {
         // Four channels in five keep an archive; the first, number 1, keeps 3 days.
         compare(channels.count, 720)
         const list = part("catchUpChannelList")
-        tryVerify(function() { return list.itemAtIndex(0) !== null })
+        tryVerify(function() { return list.itemAtIndex(0) !== null && list.itemAtIndex(0).activeFocus }, 5000)
         compare(list.itemAtIndex(0).archive, "3 days archive")
-        const channel = channels.get(0)
 
-        // The programme an hour ago, as the catch-up screen plays it once a guide lists it.
-        const start = Math.floor(Date.now() / 1000) - 3600
-        const address = TestSupport.catchUpAddress(channel.itemId, start, 30)
-        verify(address.indexOf("/timeshift/") > 0, address)
+        // Its past programmes come from the stored guide: the provider has no guide requests for
+        // a plain playlist.
+        keyClick(Qt.Key_Return)
+        tryVerify(function() { return topIs("catchUpScreen") }, 10000)
+        const programmes = topScreen().guide.programmes
+        tryCompare(programmes, "status", CatchUpProgrammeModel.Ready, 20000)
+        verify(programmes.count > 0)
+        const rows = part("programmeList")
+        tryVerify(function() {
+            const row = rows.itemAtIndex(0)
+            return row !== null && findChild(row, "playCatchUp") !== null && findChild(row, "playCatchUp").activeFocus
+        }, 5000, "the first programme's play button has the focus")
+        const title = rows.itemAtIndex(0).title
+
         TestSupport.panelRequests(true)
-        ExternalPlayerService.play("News (Catch-up)", address, { "isLive": false })
+        keyClick(Qt.Key_Return)
         tryVerify(function() { return topIs("playerScreen") }, 10000)
         const player = topScreen()
+        compare(player.title, title + " (Catch-up)")
         verify(!player.isLive)
         tryVerify(function() { return player._player !== null && player._player.duration > 30 }, 60000,
                   "the recording has a length")
