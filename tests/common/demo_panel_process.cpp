@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include <QUrl>
 #include <QtTest>
 
 DemoPanelProcess::DemoPanelProcess(const QStringList &arguments)
@@ -88,6 +89,24 @@ int DemoPanelProcess::liveConnections(const QString &username)
 void DemoPanelProcess::setSlowCategory(const QString &categoryId, int ms)
 {
     control(QStringLiteral("/__control/slow-category?set=%1&ms=%2").arg(categoryId).arg(ms));
+}
+
+void DemoPanelProcess::setLiveDrop(const QString &streamId, int afterMs, const QString &mode)
+{
+    control(QStringLiteral("/__control/live-drop?stream=%1&after=%2&mode=%3").arg(streamId).arg(afterMs).arg(mode));
+}
+
+void DemoPanelProcess::setGuideScript(const QString &streamId, int delayMs, const QString &body)
+{
+    QString query = QStringLiteral("/__control/guide?stream=%1&delay=%2").arg(streamId).arg(delayMs);
+    if (!body.isNull())
+        query += QStringLiteral("&body=") + QString::fromLatin1(QUrl::toPercentEncoding(body));
+    control(query);
+}
+
+void DemoPanelProcess::clearStreamFaults()
+{
+    control(QStringLiteral("/__control/stream-faults?clear=1"));
 }
 
 QHash<QString, int> DemoPanelProcess::guideMeter(const QString &query)

@@ -33,6 +33,15 @@ public:
     // set "delay=MS" or "reset=1" first.
     QHash<QString, int> guideMeter(const QString &query = {});
 
+    // One channel misbehaving among good ones. A live stream of `streamId` served for `afterMs`
+    // ends its connection ("close") or goes silent ("stall"), streams already playing too.
+    void setLiveDrop(const QString &streamId, int afterMs, const QString &mode);
+    // The short guide of `streamId` answers after `delayMs`, with `body` (the whole reply) when
+    // it is not null.
+    void setGuideScript(const QString &streamId, int delayMs, const QString &body = QString());
+    // Ends both of the above for every channel.
+    void clearStreamFaults();
+
 private:
     QByteArray control(const QString &pathAndQuery);
     QProcess m_process;

@@ -17,6 +17,7 @@
 #include "media.h"
 #include "panel.h"
 #include "playlist_routes.h"
+#include "stream_faults.h"
 
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -150,6 +151,7 @@ int main(int argc, char **argv)
     demo::registerPlaylistRoutes(panel, catalogue, options);
     demo::registerCatalogueRoutes(panel, catalogue, options);
     demo::registerGeoRoutes(panel);
+    demo::registerStreamFaultRoutes(panel);
     // Last: its short live form "/USER/PASS/ID" must not shadow other routes.
     demo::registerMediaRoutes(panel, options.mediaCache);
     runningPanel = &panel;
