@@ -21,20 +21,23 @@ void EpgBloc::setGuideTimeoutMs(int ms)
 void EpgBloc::armDeadline()
 {
     qint64 next = -1;
-    for (auto it = m_running.begin(); it != m_running.end(); ++it) {
-        const qint64 left = m_guideTimeoutMs - it->since.elapsed();
-        if (left <= 0) {
-            // Ends the request with an error, which the guide's rule turns into no guide.
-            if (!it->cancel->isCancelled())
-                it->cancel->cancel();
-            continue;
-        }
-        next = next < 0 ? left : std::min(next, left);
+    QList<std::shared_ptr<RequestCancel>> due;
+    for (const Sent &sent : std::as_const(m_running)) {
+        const qint64 left = m_guideTimeoutMs - sent.since.elapsed();
+        if (left > 0)
+            next = next < 0 ? left : std::min(next, left);
+        else if (!sent.cancel->isCancelled())
+            due << sent.cancel;
     }
     if (next < 0)
         m_deadline.stop();
     else
         m_deadline.start(int(next));
+    // Last, on copies: a cancelled request may end at once, and what that emits may change
+    // the running requests or even close the screen. The guide's rule turns the error into
+    // no guide.
+    for (const std::shared_ptr<RequestCancel> &cancel : due)
+        cancel->cancel();
 }
 
 void EpgBloc::add(LoadEpgForChannel event)
