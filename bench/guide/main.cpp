@@ -35,6 +35,7 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -55,6 +56,12 @@ struct Figures
     double firstFrameMs{0};
     int steps{0};
     double longestStepMs{0};
+    // The longest of each direction, the 95th percentile and the steps over a frame's budget:
+    // on a loaded machine one stall says little on its own.
+    double longestDownMs{0};
+    double longestAcrossMs{0};
+    double p95StepMs{0};
+    int slowSteps{0};
     int maxInFlight{0};
     int panelMaxInFlight{0};
     int requests{0};
@@ -91,25 +98,36 @@ Figures run(QQuickWindow &, QObject &root, DemoPanelProcess &panel, const QList<
     spinUntil([&] { return bloc->inFlight() == 0; }, 20000);
     figures.firstFrameMb = residentMiB();
 
-    qint64 longest = 0;
+    std::vector<qint64> stepNs;
     const auto step = [&](const char *property, double value) {
         // A step that moves nothing draws no frame.
         if (qFuzzyCompare(grid->property(property).toDouble() + 1, value + 1))
             return;
         const qint64 sentNs = g_clock.nsecsElapsed();
         grid->setProperty(property, value);
-        longest = std::max(longest, nextSwapAfter(sentNs) - sentNs);
+        stepNs.push_back(nextSwapAfter(sentNs) - sentNs);
         ++figures.steps;
+    };
+    const auto longestOf = [&](size_t from) {
+        return from < stepNs.size() ? ms(*std::max_element(stepNs.begin() + qsizetype(from), stepNs.end())) : 0.0;
     };
     // Down through every row, five rows a frame.
     const double bottom = grid->property("contentHeight").toDouble() - grid->height();
     for (double y = 0; y <= bottom; y += 5 * EpgTimeline::rowHeight())
         step("contentY", y);
+    figures.longestDownMs = longestOf(0);
+    const size_t across = stepNs.size();
     // Across the 24 hours, 50 pixels a frame, on the last rows.
     const double right = EpgTimeline::gridWidth() - grid->width();
     for (double x = 0; x <= right; x += 50)
         step("contentX", x);
-    figures.longestStepMs = ms(longest);
+    figures.longestAcrossMs = longestOf(across);
+    figures.longestStepMs = longestOf(0);
+    figures.slowSteps = int(std::count_if(stepNs.begin(), stepNs.end(), [](qint64 ns) { return ms(ns) > 33; }));
+    if (!stepNs.empty()) {
+        std::sort(stepNs.begin(), stepNs.end());
+        figures.p95StepMs = ms(stepNs[std::min(stepNs.size() - 1, stepNs.size() * 95 / 100)]);
+    }
     spinUntil([&] { return bloc->inFlight() == 0; }, 30000);
     figures.scrolledMb = residentMiB();
     const QHash<QString, int> meter = panel.guideMeter();
@@ -201,6 +219,12 @@ int main(int argc, char **argv)
     };
     row("baseline", baseline);
     row("5,000", big);
+    const auto spread = [](const char *name, const Figures &f) {
+        std::printf("%-9s longest down %6.1f ms, across %6.1f ms; 95th percentile %5.1f ms; steps over 33 ms: %d of %d\n",
+                    name, f.longestDownMs, f.longestAcrossMs, f.p95StepMs, f.slowSteps, f.steps);
+    };
+    spread("baseline", baseline);
+    spread("5,000", big);
     const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
     std::printf("ratios (5,000 / baseline): first frame %.2f, longest step-to-frame %.2f\n",
                 ratio(big.firstFrameMs, baseline.firstFrameMs), ratio(big.longestStepMs, baseline.longestStepMs));

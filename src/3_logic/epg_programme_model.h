@@ -47,6 +47,10 @@ public:
     // A fetch started (true) or ended without a guide (false); the rows stay as they are.
     void setLoading(bool loading);
 
+    // A row's window, for C++ callers that place many rows (no QVariant per field).
+    QDateTime startAt(int row) const { return m_rows.at(row).start; }
+    QDateTime endAt(int row) const { return m_rows.at(row).end; }
+
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;

@@ -5,6 +5,7 @@
 #include "4_services/external_player_service.h"
 #include "4_services/stream_urls.h"
 
+#include <cmath>
 #include <memory>
 
 namespace Geometry = EpgTimelineGeometry;
@@ -127,6 +128,61 @@ EpgProgrammeModel *EpgTimeline::programmesAt(int row) const
         return nullptr;
     const QString streamId = m_channels.streamIdAt(row);
     return streamId.isEmpty() ? nullptr : m_bloc->lanes()->programmesOf(streamId);
+}
+
+int EpgTimeline::programmeAtX(int lane, qreal x) const
+{
+    const EpgProgrammeModel *programmes = programmesAt(lane);
+    if (!programmes)
+        return -1;
+    for (int row = programmes->count() - 1; row >= 0; --row) {
+        const QRectF place = blockRect(programmes->startAt(row), programmes->endAt(row));
+        if (!place.isEmpty() && place.left() <= x && x < place.right())
+            return row;
+    }
+    return -1;
+}
+
+bool EpgTimeline::hasBlocks(const EpgProgrammeModel *programmes) const
+{
+    if (!programmes)
+        return false;
+    for (int row = 0; row < programmes->count(); ++row)
+        if (hasBlock(programmes, row))
+            return true;
+    return false;
+}
+
+void EpgTimeline::setViewX(qreal x)
+{
+    if (qFuzzyCompare(x + 1, m_viewX + 1))
+        return;
+    m_viewX = x;
+    Q_EMIT viewChanged();
+    updateSpan();
+}
+
+void EpgTimeline::setViewWidth(qreal width)
+{
+    if (qFuzzyCompare(width + 1, m_viewWidth + 1))
+        return;
+    m_viewWidth = width;
+    Q_EMIT viewChanged();
+    updateSpan();
+}
+
+void EpgTimeline::updateSpan()
+{
+    if (m_viewWidth <= 0)
+        return;
+    const qreal hour = Geometry::hourWidth;
+    const qreal start = (std::floor(m_viewX / hour) - 1) * hour;
+    const qreal end = (std::ceil((m_viewX + m_viewWidth) / hour) + 1) * hour;
+    if (start == m_spanStart && end == m_spanEnd)
+        return;
+    m_spanStart = start;
+    m_spanEnd = end;
+    Q_EMIT spanChanged();
 }
 
 QDateTime EpgTimeline::startOf(const EpgProgrammeModel *programmes, int row) const

@@ -37,6 +37,13 @@ class EpgTimeline : public QObject
     // The row of the initial channel in the displayed list; -1 when not shown.
     Q_PROPERTY(int initialRow READ initialRow NOTIFY queryChanged)
 
+    // The time area's horizontal position and width, from the grid; lanes build the blocks of
+    // the span: the whole hours in view and one more hour at each side (axis pixels).
+    Q_PROPERTY(qreal viewX READ viewX WRITE setViewX NOTIFY viewChanged)
+    Q_PROPERTY(qreal viewWidth READ viewWidth WRITE setViewWidth NOTIFY viewChanged)
+    Q_PROPERTY(qreal spanStart READ spanStart NOTIFY spanChanged)
+    Q_PROPERTY(qreal spanEnd READ spanEnd NOTIFY spanChanged)
+
     // The block the arrows move: a row of `channels` and a row of that lane's programmes (-1:
     // the lane, no block, e.g. before its guide arrived). focusRect is the block on its lane.
     Q_PROPERTY(int focusLane READ focusLane NOTIFY focusChanged)
@@ -95,6 +102,20 @@ public:
     Q_INVOKABLE qreal nowScrollX(qreal viewportWidth) const;
     // The programmes of a displayed row's lane; null before the lane asked for its guide.
     Q_INVOKABLE EpgProgrammeModel *programmesAt(int row) const;
+    // The programme whose block is at `x` (axis pixels) on a lane; -1 for none. Of blocks that
+    // overlap, the one drawn on top (the later).
+    Q_INVOKABLE int programmeAtX(int lane, qreal x) const;
+    // Whether any programme of a guide gets a block on this axis: a lane whose guide holds only
+    // programmes that cannot be placed (zero length, long ended) says it has no programme
+    // information rather than standing empty.
+    Q_INVOKABLE bool hasBlocks(const EpgProgrammeModel *programmes) const;
+
+    qreal viewX() const { return m_viewX; }
+    void setViewX(qreal x);
+    qreal viewWidth() const { return m_viewWidth; }
+    void setViewWidth(qreal width);
+    qreal spanStart() const { return m_spanStart; }
+    qreal spanEnd() const { return m_spanEnd; }
 
     int focusLane() const { return m_focusLane; }
     int focusProgramme() const { return m_focusProgramme; }
@@ -128,6 +149,9 @@ Q_SIGNALS:
     void queryChanged();
     void focusChanged();
     void detailChanged();
+    void viewChanged();
+    // Only when the span takes other whole hours, not at every pixel of a scroll.
+    void spanChanged();
 
 private:
     // The lane's programme with a block at `time`, else the nearest block; -1 without blocks.
@@ -136,6 +160,7 @@ private:
     QDateTime startOf(const EpgProgrammeModel *programmes, int row) const;
     QDateTime endOf(const EpgProgrammeModel *programmes, int row) const;
     void setFocusState(int lane, int programme);
+    void updateSpan();
     int play(const ChannelLive &channel, const QString &title, const QString &address, bool live,
              int replacesRequest);
 
@@ -146,6 +171,11 @@ private:
     QList<ChannelLive> m_sourceChannels;
     EpgChannelModel m_channels;
     QDateTime m_axisStart;
+    qreal m_viewX{0};
+    qreal m_viewWidth{0};
+    // Before a view says where it stands, the whole axis and what sticks out of it.
+    qreal m_spanStart{-1e9};
+    qreal m_spanEnd{1e9};
 
     int m_focusLane{-1};
     int m_focusProgramme{-1};

@@ -122,6 +122,24 @@ QHash<QString, int> DemoPanelProcess::drops(const QString &query)
     return counts(control(QStringLiteral("/__control/drops") + (query.isEmpty() ? QString() : QLatin1Char('?') + query)));
 }
 
+void DemoPanelProcess::setLiveDrop(const QString &streamId, int afterMs, const QString &mode)
+{
+    control(QStringLiteral("/__control/live-drop?stream=%1&after=%2&mode=%3").arg(streamId).arg(afterMs).arg(mode));
+}
+
+void DemoPanelProcess::setGuideScript(const QString &streamId, int delayMs, const QString &body)
+{
+    QString query = QStringLiteral("/__control/guide?stream=%1&delay=%2").arg(streamId).arg(delayMs);
+    if (!body.isNull())
+        query += QStringLiteral("&body=") + QString::fromLatin1(QUrl::toPercentEncoding(body));
+    control(query);
+}
+
+void DemoPanelProcess::clearStreamFaults()
+{
+    control(QStringLiteral("/__control/stream-faults?clear=1"));
+}
+
 QHash<QString, int> DemoPanelProcess::guideMeter(const QString &query)
 {
     QHash<QString, int> figures;

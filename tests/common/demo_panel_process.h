@@ -40,6 +40,14 @@ public:
     // The broken-connection faults: `query` sets "live-after=N", "refuse=K", "cut-files=1|0" or
     // "reset=1"; the answer counts "live-after", "refuse-left", "refused" and "files-cut".
     QHash<QString, int> drops(const QString &query = {});
+    // One channel misbehaving among good ones. A live stream of `streamId` served for `afterMs`
+    // ends its connection ("close") or goes silent ("stall"), streams already playing too.
+    void setLiveDrop(const QString &streamId, int afterMs, const QString &mode);
+    // The short guide of `streamId` answers after `delayMs`, with `body` (the whole reply) when
+    // it is not null.
+    void setGuideScript(const QString &streamId, int delayMs, const QString &body = QString());
+    // Ends both of the above for every channel.
+    void clearStreamFaults();
 
 private:
     QByteArray control(const QString &pathAndQuery);

@@ -64,6 +64,22 @@ bool TestSupport::loginM3uDemo(const QString &name, const QString &path)
     return QCoro::waitFor(AuthApi().loginM3u(name, m_panel.baseUrl() + path)).has_value();
 }
 
+CatalogueListModel *TestSupport::liveChannels(int count, int firstId)
+{
+    QList<ChannelLive> channels;
+    channels.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        ChannelLive channel;
+        channel.num = i + 1;
+        channel.name = QStringLiteral("Test channel %1").arg(i + 1);
+        channel.streamId = QString::number(firstId + i);
+        channels.append(channel);
+    }
+    auto *model = new CatalogueListModel(this);
+    model->setRows(channels);
+    return model;
+}
+
 CatalogueListModel *TestSupport::categoryList(const QString &json)
 {
     QList<CategoryModel> categories;

@@ -18,7 +18,21 @@ public:
     // The panel's request log since the last clear ("PATH action" lines).
     Q_INVOKABLE QStringList panelRequests(bool clear = false) { return m_panel.requests(clear); }
     Q_INVOKABLE void setPanelFault(const QString &name, bool on = true) { m_panel.setFault(name, on); }
-    Q_INVOKABLE void clearPanelFaults() { m_panel.clearFaults(); }
+    Q_INVOKABLE void clearPanelFaults()
+    {
+        m_panel.clearFaults();
+        m_panel.clearStreamFaults();
+    }
+    // One live stream that ends ("close") or goes silent ("stall") after `afterMs` of serving.
+    Q_INVOKABLE void setLiveDrop(const QString &streamId, int afterMs, const QString &mode)
+    {
+        m_panel.setLiveDrop(streamId, afterMs, mode);
+    }
+    // One channel's short guide: after `delayMs`, and `body` as the reply when given.
+    Q_INVOKABLE void setGuideScript(const QString &streamId, int delayMs, const QString &body = QString())
+    {
+        m_panel.setGuideScript(streamId, delayMs, body);
+    }
     // Stream lists of the category ("*": every request without one) answer after `ms`.
     Q_INVOKABLE void setPanelSlowCategory(const QString &categoryId, int ms) { m_panel.setSlowCategory(categoryId, ms); }
     // The version the panel's update document announces ("" for the player's own).
@@ -57,6 +71,8 @@ public:
 
     // A category list as a loader holds it, decoded from a panel's JSON text (owned here).
     Q_INVOKABLE CatalogueListModel *categoryList(const QString &json);
+    // `count` live channels "Test channel N" with stream ids from `firstId` on (owned here).
+    Q_INVOKABLE CatalogueListModel *liveChannels(int count, int firstId);
 
 private:
     TestEnvironment m_env;

@@ -185,11 +185,8 @@ TestCase {
         verify(grid.count > 0)
     }
 
-    function test_restartFromTheArchive() {
-        const screen = openGuide()
-        const guide = screen.guide
-        const grid = part("programmeGrid")
-        // The first channel with an archive and a guide.
+    // The first channel with an archive and a guide, in view, its running programme focused.
+    function focusArchiveLane(guide, grid) {
         let row = -1
         for (let i = 0; i < guide.channels.count && row < 0; ++i) {
             if (!guide.channels.data(guide.channels.index(i, 0), EpgChannelModel.ArchiveRole))
@@ -205,6 +202,71 @@ TestCase {
         verify(guide.focusProgramme >= 0)
         grid.forceActiveFocus()
         verify(block(row, guide.focusProgramme).running)
+        return row
+    }
+
+    // By keys: Left from the running programme to the one that ended before it, Select, Left to
+    // "Watch from start", Select: the recording plays in the built-in player, seekable.
+    function test_watchFromStartByKeys() {
+        const screen = openGuide()
+        const guide = screen.guide
+        const grid = part("programmeGrid")
+        const row = focusArchiveLane(guide, grid)
+        const running = guide.focusProgramme
+        verify(running > 0, "the archive lane lists what ended before the running programme")
+        keyClick(Qt.Key_Left)
+        compare(guide.focusLane, row)
+        compare(guide.focusProgramme, running - 1)
+        const past = block(row, running - 1)
+        verify(past !== null && past.focused && !past.running)
+
+        keyClick(Qt.Key_Return)
+        const details = findChild(screen, "programmeDetails")
+        tryCompare(details, "opened", true)
+        compare(guide.detailCatchUp, EpgTimeline.WatchFromStart)
+        const fromStart = findChild(details.contentItem, "detailCatchUp")
+        verify(fromStart.visible)
+        compare(fromStart.text, "Watch from start")
+        const watch = findChild(details.contentItem, "detailWatch")
+        tryVerify(function() { return watch.activeFocus })
+        // The button row has laid out the offer beside Watch Channel.
+        tryVerify(function() { return fromStart.x + fromStart.width <= watch.x }, 5000)
+        keyClick(Qt.Key_Left)
+        tryVerify(function() { return fromStart.activeFocus }, 5000, "Left reaches Watch from start")
+        const title = guide.detailTitle
+        const streamId = guide.channels.data(guide.channels.index(row, 0), EpgChannelModel.StreamIdRole)
+
+        TestSupport.panelRequests(true)
+        keyClick(Qt.Key_Return)
+        tryVerify(function() { return topScreen().objectName === "playerScreen" && !stack().busy }, 20000)
+        const player = topScreen()
+        player.audioOutput = "null"
+        verify(!player.isLive)
+        compare(player.title, title + " (Catch-up)")
+        verify(player.url.indexOf("/timeshift/") > 0)
+        // The panel was asked for this channel's recording at the programme's start.
+        const pattern = new RegExp("^/timeshift/\\*\\*\\*/\\*\\*\\*/\\d+/\\d{4}-\\d\\d-\\d\\d:\\d\\d-\\d\\d/"
+                                   + streamId + "\\.ts")
+        tryVerify(function() { return TestSupport.panelRequests().some(function(line) { return pattern.test(line) }) },
+                  10000, TestSupport.panelRequests().join("\n"))
+        const video = findChild(player, "video")
+        tryVerify(function() { return video.framesRendered > 0 }, 60000, "the recording draws a frame")
+        tryVerify(function() { return player._player.duration > 30 }, 60000, "the recording has a length")
+        player._player.seek(40)
+        tryVerify(function() { return player._player.position >= 39 }, 30000, "the recording seeks")
+
+        // Back (with the controls shown, so Back leaves): the Live TV screen.
+        player.overlayHideMs = 3600000
+        player._startHideTimer()
+        keyClick(Qt.Key_Escape)
+        tryVerify(function() { return topScreen().objectName === "liveTvScreen" && topScreen().shown }, 10000)
+    }
+
+    function test_restartFromTheArchive() {
+        const screen = openGuide()
+        const guide = screen.guide
+        const grid = part("programmeGrid")
+        const row = focusArchiveLane(guide, grid)
 
         // The running programme offers Restart, played from the archive, seekable.
         keyClick(Qt.Key_Return)
@@ -222,5 +284,108 @@ TestCase {
         verify(topScreen().url.indexOf("/timeshift/") > 0)
         keyClick(Qt.Key_Escape)
         tryVerify(function() { return topScreen().objectName === "liveTvScreen" && topScreen().shown }, 10000)
+    }
+
+    // The guide opened straight on a channel list of the test's own.
+    function openGuideWith(model) {
+        Router.pushScreen("screens/live/EpgTimelineScreen.qml", { channels: model, initialStreamId: "" })
+        tryVerify(function() { return guideScreen() !== null && guideScreen().shown && !stack().busy }, 20000)
+        return guideScreen()
+    }
+
+    function test_channelListsOfNoneAndMany_data() {
+        return [ { tag: "none", count: 0 }, { tag: "50,000", count: 50000 } ]
+    }
+
+    function test_channelListsOfNoneAndMany(data) {
+        const screen = openGuideWith(TestSupport.liveChannels(data.count, 700000))
+        const guide = screen.guide
+        const grid = part("programmeGrid")
+        compare(guide.channels.count, data.count)
+        compare(grid.count, data.count)
+        compare(part("emptyText").visible, data.count === 0)
+        grid.forceActiveFocus()
+        if (data.count === 0) {
+            compare(part("emptyText").text, "No channels available")
+            // The keys find nothing to move to or open.
+            keyClick(Qt.Key_Right)
+            keyClick(Qt.Key_Return)
+            compare(guide.focusLane, -1)
+            verify(!findChild(screen, "programmeDetails").opened)
+            return
+        }
+        // Only lanes in view ask for their guides, at the top and at the far end.
+        tryVerify(function() { return guide.programmesAt(0) !== null && guide.programmesAt(0).loaded }, 20000)
+        verify(guide.bloc.lanes.count < 100, "lanes asked at the top: " + guide.bloc.lanes.count)
+        grid.positionViewAtEnd()
+        const last = data.count - 1
+        tryVerify(function() { return guide.programmesAt(last) !== null && guide.programmesAt(last).loaded }, 20000)
+        verify(guide.bloc.lanes.count < 200, "lanes asked in all: " + guide.bloc.lanes.count)
+        compare(part("channelColumn").contentY, grid.contentY)
+        tryVerify(function() { return findChild(grid, "lane" + last) !== null })
+        verify(findChild(findChild(grid, "lane" + last), "noProgramInformation").visible)
+        // The arrows move from the last lane.
+        guide.setFocus(last, -1)
+        keyClick(Qt.Key_Up)
+        compare(guide.focusLane, last - 1)
+    }
+
+    // Lanes whose guides panels send broken, and one that stalls for a minute: each lane shows
+    // what it has, the arrows move across them meanwhile, and the stalled lane stops waiting.
+    function test_oddLanesKeepTheGridWorking() {
+        const first = 710001
+        const now = Math.floor(Date.now() / 1000)
+        function at(hours) { return String(now + Math.round(hours * 3600)) }
+        function script(lane, entries) {
+            TestSupport.setGuideScript(String(first + lane), 0, JSON.stringify({ epg_listings: entries }))
+        }
+        script(0, [ { title: Qt.btoa("Fine"), start_timestamp: at(-0.5), stop_timestamp: at(0.5) } ])
+        TestSupport.setGuideScript(String(first + 1), 60000)
+        // Broken Base64, overlapping times.
+        script(2, [ { title: "QWxw@GE=", start_timestamp: at(-0.5), stop_timestamp: at(1) },
+                    { title: Qt.btoa("Over"), start_timestamp: at(0), stop_timestamp: at(2) } ])
+        // Zero length, unreadable times: nothing to place.
+        script(3, [ { title: Qt.btoa("Blink"), start_timestamp: at(0), stop_timestamp: at(0) },
+                    { title: Qt.btoa("Junk"), start: "soon", end: "later" } ])
+        // Thirty hours: one block past the end of the axis.
+        script(4, [ { title: Qt.btoa("Marathon"), start_timestamp: at(-1), stop_timestamp: at(29) } ])
+
+        const screen = openGuideWith(TestSupport.liveChannels(5, first))
+        const guide = screen.guide
+        guide.bloc.guideTimeoutMs = 5000
+        const grid = part("programmeGrid")
+        for (const row of [0, 2, 3, 4])
+            tryVerify(function() { return guide.programmesAt(row) !== null && guide.programmesAt(row).loaded }, 20000)
+        verify(guide.programmesAt(1).loading, "lane 1 still waits")
+
+        // By keys across the lanes while lane 1 waits.
+        grid.forceActiveFocus()
+        guide.setFocus(0, -1)
+        guide.settleFocus()
+        compare(block(0, guide.focusProgramme).title, "Fine")
+        keyClick(Qt.Key_Down)
+        compare(guide.focusLane, 1)
+        compare(guide.focusProgramme, -1)
+        verify(findChild(findChild(grid, "lane1"), "laneFocus").visible)
+        keyClick(Qt.Key_Down)
+        compare(guide.focusLane, 2)
+        verify(guide.focusProgramme >= 0)
+        compare(block(2, 0).title, "QWxw@GE=")
+        compare(block(2, 1).title, "Over")
+        verify(!findChild(findChild(grid, "lane2"), "noProgramInformation").visible)
+        verify(findChild(findChild(grid, "lane3"), "noProgramInformation").visible)
+        compare(block(4, 0).title, "Marathon")
+        compare(block(4, 0).width, 30 * guide.hourWidth - 2)
+        keyClick(Qt.Key_Return)
+        const details = findChild(screen, "programmeDetails")
+        tryCompare(details, "opened", true)
+        keyClick(Qt.Key_Escape)
+        tryCompare(details, "opened", false)
+
+        // The stalled lane gives up: no spinner, the Part's text, and it is not asked again.
+        tryVerify(function() { return !guide.programmesAt(1).loading }, 20000)
+        const stalled = findChild(grid, "lane1")
+        verify(findChild(stalled, "noProgramInformation").visible)
+        compare(guide.bloc.inFlight, 0)
     }
 }

@@ -58,6 +58,10 @@ TestCase {
         keyClick(Qt.Key_Return)
         return choose(screen, minRow)
     }
+    // The channel chosen last: its row in the picker's list and its stream id.
+    property int lastPickedRow: -1
+    property string lastPickedId
+
     function choose(screen, minRow) {
         tryVerify(function() { return topIs("liveTvScreen") }, 10000, "the picker is open")
         const picker = topScreen()
@@ -69,6 +73,8 @@ TestCase {
         while (ParentalControl.isRestrictedName(browser.channels.get(row).name))
             ++row
         const wanted = browser.channels.get(row)
+        testCase.lastPickedRow = row
+        testCase.lastPickedId = wanted.itemId
         const categories = findChild(picker, "categoryList")
         tryVerify(function() { return categories.activeFocus }, 5000)
         keyClick(Qt.Key_Right)
@@ -118,6 +124,7 @@ TestCase {
             Router.back()
             tryCompare(stack(), "depth", depth - 1, 10000)
         }
+        TestSupport.clearPanelFaults()
         // The disposed players' streams have ended at the panel before the next test counts.
         tryVerify(function() { return TestSupport.panelLiveConnections("demo") === 0
                                       && TestSupport.panelLiveConnections("two") === 0 }, 20000)
@@ -261,5 +268,42 @@ TestCase {
         waitForFrames(screen, 0)
         waitForFrames(screen, 1)
         compare(TestSupport.panelLiveConnections("two"), 2)
+    }
+
+    function test_tileStreamFailsMidPlay_data() {
+        return [
+            { tag: "connection dropped", mode: "close", status: MultiViewTile.Dropped, icon: "link_off",
+              message: "Stream ended: the connection to the provider was lost" },
+            { tag: "stream goes silent", mode: "stall", status: MultiViewTile.Stalled, icon: "hourglass_empty",
+              message: "Stream stalled: nothing has arrived for 3 seconds" },
+        ]
+    }
+
+    // A tile whose stream fails after it played says so on the tile; the other tile plays on.
+    function test_tileStreamFailsMidPlay(data) {
+        const screen = openScreen()
+        screen.view.stallTimeoutMs = 3000
+        chooseLayout(screen, 2)
+        pickInto(screen, 0, 0)
+        pickInto(screen, 1, testCase.lastPickedRow + 1)
+        const failing = testCase.lastPickedId
+        for (let k = 0; k < 2; ++k) {
+            tryCompare(screen.view.tile(k), "status", MultiViewTile.Playing, 60000)
+            waitForFrames(screen, k)
+        }
+        const message = findChild(tileItem(screen, 1), "tileMessage")
+        verify(!message.visible)
+
+        TestSupport.setLiveDrop(failing, 0, data.mode)
+        tryCompare(screen.view.tile(1), "status", data.status, 60000)
+        compare(screen.view.tile(1).message, data.message)
+        verify(message.visible)
+        compare(message.text, data.message)
+        compare(findChild(tileItem(screen, 1), "tileFailure").children[0].text, data.icon)
+        // The other tile is untouched and goes on drawing.
+        compare(screen.view.tile(0).status, MultiViewTile.Playing)
+        verify(!findChild(tileItem(screen, 0), "tileMessage").visible)
+        waitForFrames(screen, 0)
+        compare(screen.view.tile(0).status, MultiViewTile.Playing)
     }
 }

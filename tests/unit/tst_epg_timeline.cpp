@@ -5,6 +5,7 @@
 #include "3_logic/blocs/epg_bloc.h"
 #include "3_logic/epg_channel_model.h"
 #include "3_logic/epg_timeline_geometry.h"
+#include "4_services/epg_lane_blocks.h"
 #include "4_services/epg_timeline.h"
 
 #include <QAbstractItemModelTester>
@@ -33,6 +34,37 @@ ChannelLive channel(const QString &id, const QString &name, qint64 archive = 0, 
     return c;
 }
 
+EpgModel entry(const QString &title, const QDateTime &start, const QDateTime &end)
+{
+    EpgModel e;
+    e.title = QString::fromLatin1(title.toUtf8().toBase64());
+    e.startTimestamp = QString::number(start.toSecsSinceEpoch());
+    e.stopTimestamp = QString::number(end.toSecsSinceEpoch());
+    return e;
+}
+
+// A lane's guide on the axis of a guide opened at 14:37 on the 7th (axis from 12:00, 250 px an
+// hour). Rows, in start order, with their blocks:
+//   0 10:00-11:59 none      1 11:30-12:30 -125..125   2 12:30-14:00 125..500
+//   3 14:00, 10 s none      4 14:00-16:00 500..1000   5 14:30-15:00 625..750 (over 4)
+//   6 16:00-20:00 1000..2000  7 20:00-02:00 2000..3500  8 11:00-14:00 next day 5750..6500
+QList<EpgModel> laneGuide()
+{
+    return {entry("Early", at(7, 10, 0), at(7, 11, 59)),     entry("Across", at(7, 11, 30), at(7, 12, 30)),
+            entry("Lunch", at(7, 12, 30), at(7, 14, 0)),     entry("Blink", at(7, 14, 0), at(7, 14, 0, 10)),
+            entry("Long", at(7, 14, 0), at(7, 16, 0)),       entry("Inset", at(7, 14, 30), at(7, 15, 0)),
+            entry("Evening", at(7, 16, 0), at(7, 20, 0)),    entry("Night", at(7, 20, 0), at(8, 2, 0)),
+            entry("Tomorrow", at(8, 11, 0), at(8, 14, 0))};
+}
+
+QList<int> programmesOf(const EpgLaneBlocks &blocks)
+{
+    QList<int> rows;
+    for (int row = 0; row < blocks.rowCount(); ++row)
+        rows << blocks.index(row).data(EpgLaneBlocks::ProgrammeRole).toInt();
+    return rows;
+}
+
 QStringList shownNames(const EpgChannelModel &model)
 {
     QStringList names;
@@ -55,9 +87,16 @@ private Q_SLOTS:
     void openingScroll();
     void catchUpOffer_data();
     void catchUpOffer();
+    void laneBlocksOfTheVisibleHours_data();
+    void laneBlocksOfTheVisibleHours();
+    void laneBlocksFollowTheScroll();
     void searchByNameAndLoadedTitles();
     void lanesFetchOnceWithinBound();
     void parkedLaneWaitsUntilBack();
+    void oddGuides_data();
+    void oddGuides();
+    // Last: its stalled reply holds a panel worker for a minute.
+    void stalledGuideIsGivenUp();
 
 private:
     std::unique_ptr<DemoPanelProcess> m_panel;
@@ -183,6 +222,99 @@ void TestEpgTimeline::catchUpOffer()
     QCOMPARE(EpgTimeline::catchUpFor(channel, start, end, at(7, 14, 37)), offer);
 }
 
+void TestEpgTimeline::laneBlocksOfTheVisibleHours_data()
+{
+    QTest::addColumn<double>("viewX");
+    QTest::addColumn<QList<int>>("programmes");
+
+    // The span is the whole hours in view and one more at each side; blocks that touch its
+    // edge from outside are left out. A view 1000 wide.
+    QTest::newRow("axis start") << 0.0 << QList<int>{1, 2, 4, 5, 6};
+    QTest::newRow("mid-afternoon") << 1234.0 << QList<int>{4, 6, 7};
+    QTest::newRow("after midnight") << 3600.0 << QList<int>{7};
+    QTest::newRow("axis end") << 5000.0 << QList<int>{8};
+}
+
+void TestEpgTimeline::laneBlocksOfTheVisibleHours()
+{
+    QFETCH(double, viewX);
+    QFETCH(QList<int>, programmes);
+
+    EpgBloc bloc(m_api);
+    EpgTimeline timeline(at(7, 14, 37));
+    timeline.setBloc(&bloc);
+    timeline.setChannels({channel("9", "Nine")});
+    bloc.lanes()->markLoading("9");
+    bloc.lanes()->setGuide("9", laneGuide());
+    timeline.setViewWidth(1000);
+    timeline.setViewX(viewX);
+
+    EpgLaneBlocks blocks;
+    QAbstractItemModelTester tester(&blocks, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    blocks.setTimeline(&timeline);
+    blocks.setProgrammes(timeline.programmesAt(0));
+    QCOMPARE(programmesOf(blocks), programmes);
+    // Each row carries its programme's block as blockRect places it.
+    for (int row = 0; row < blocks.rowCount(); ++row) {
+        const QModelIndex index = blocks.index(row);
+        const QRectF place = timeline.blockRect(index.data(EpgLaneBlocks::StartRole).toDateTime(),
+                                                index.data(EpgLaneBlocks::EndRole).toDateTime());
+        QCOMPARE(index.data(EpgLaneBlocks::BlockXRole).toDouble(), place.x());
+        QCOMPARE(index.data(EpgLaneBlocks::BlockWidthRole).toDouble(), place.width());
+    }
+}
+
+void TestEpgTimeline::laneBlocksFollowTheScroll()
+{
+    EpgBloc bloc(m_api);
+    EpgTimeline timeline(at(7, 14, 37));
+    timeline.setBloc(&bloc);
+    timeline.setChannels({channel("9", "Nine"), channel("10", "Ten")});
+    timeline.setViewWidth(1000);
+    EpgLaneBlocks blocks;
+    QAbstractItemModelTester tester(&blocks, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    blocks.setTimeline(&timeline);
+    // Before its guide: no blocks. The guide's arrival fills the lane.
+    bloc.lanes()->markLoading("9");
+    blocks.setProgrammes(timeline.programmesAt(0));
+    QCOMPARE(blocks.rowCount(), 0);
+    bloc.lanes()->setGuide("9", laneGuide());
+    QCOMPARE(programmesOf(blocks), (QList<int>{1, 2, 4, 5, 6}));
+
+    // Sideways, blocks leave and come at the ends; the others stay (no reset).
+    QSignalSpy reset(&blocks, &QAbstractItemModel::modelReset);
+    QSignalSpy removed(&blocks, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(&blocks, &QAbstractItemModel::rowsInserted);
+    QSignalSpy span(&timeline, &EpgTimeline::spanChanged);
+    timeline.setViewX(1234);
+    QCOMPARE(programmesOf(blocks), (QList<int>{4, 6, 7}));
+    QCOMPARE(reset.size(), 0);
+    QCOMPARE(removed.size(), 2); // 5, then 1 and 2
+    QCOMPARE(inserted.size(), 1); // 7
+    // Within the same hours nothing moves.
+    timeline.setViewX(1240);
+    timeline.setViewX(1249);
+    QCOMPARE(span.size(), 1);
+    QCOMPARE(removed.size() + inserted.size(), 3);
+
+    // A tap finds the programme under the pointer wherever the view stands; of two that
+    // overlap, the later (drawn on top). Nothing where no block is, or on a lane without guide.
+    QList<int> found;
+    for (double x : {0.0, 125.0, 700.0, 900.0, 3600.0, -200.0})
+        found << timeline.programmeAtX(0, x);
+    QCOMPARE(found, (QList<int>{1, 2, 5, 4, -1, -1}));
+    QCOMPARE(timeline.programmeAtX(1, 700), -1);
+
+    // A lane reused for another channel shows that channel's blocks; without a guide, none.
+    bloc.lanes()->markLoading("10");
+    blocks.setProgrammes(timeline.programmesAt(1));
+    QCOMPARE(blocks.rowCount(), 0);
+    blocks.setProgrammes(timeline.programmesAt(0));
+    QCOMPARE(programmesOf(blocks), (QList<int>{4, 6, 7}));
+    blocks.setProgrammes(nullptr);
+    QCOMPARE(blocks.rowCount(), 0);
+}
+
 void TestEpgTimeline::searchByNameAndLoadedTitles()
 {
     // Three panel channels with guides and one without a name, among names that do not match.
@@ -304,6 +436,116 @@ void TestEpgTimeline::parkedLaneWaitsUntilBack()
     const QHash<QString, int> meter = m_panel->guideMeter(QStringLiteral("delay=0"));
     QCOMPARE(meter.value("total"), 8);
     QCOMPARE(meter.value("repeated"), 0);
+}
+
+// Guides as broken panels send them, through the real client, bloc and lane: what is kept,
+// what gets a block (titles and lengths in hours) and whether the lane has anything to draw.
+void TestEpgTimeline::oddGuides_data()
+{
+    QTest::addColumn<QString>("listings"); // entries; {H} is now + H hours as Unix seconds
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<int>("rows");         // with a readable window
+    QTest::addColumn<QStringList>("blocks");
+
+    const auto b64 = [](const char *text) { return QString::fromLatin1(QByteArray(text).toBase64()); };
+    const QString a = b64("Alpha"), b = b64("Beta");
+    QTest::newRow("unreadable times")
+        << QStringLiteral(R"({"title":"%1","start":"soon","end":"later"},)"
+                          R"({"title":"%2","start_timestamp":"abc","stop_timestamp":"","start":"null"})").arg(a, b)
+        << 2 << 0 << QStringList();
+    QTest::newRow("overlapping")
+        << QStringLiteral(R"({"title":"%1","start_timestamp":"{-1}","stop_timestamp":"{1}"},)"
+                          R"({"title":"%2","start_timestamp":"{0}","stop_timestamp":"{2}"})").arg(a, b)
+        << 2 << 2 << QStringList{"Alpha 2h", "Beta 2h"};
+    QTest::newRow("zero length only")
+        << QStringLiteral(R"({"title":"%1","start_timestamp":"{1}","stop_timestamp":"{1}"})").arg(a) << 1 << 1
+        << QStringList();
+    QTest::newRow("30 hours, not cut")
+        << QStringLiteral(R"({"title":"%1","start_timestamp":"{-1}","stop_timestamp":"{29}"})").arg(a) << 1 << 1
+        << QStringList{"Alpha 30h"};
+    QTest::newRow("stop before start: swapped")
+        << QStringLiteral(R"({"title":"%1","start_timestamp":"{3}","stop_timestamp":"{1}"})").arg(a) << 1 << 1
+        << QStringList{"Alpha 2h"};
+    // An invalid character, and valid Base64 of bytes that are no UTF-8: shown as sent.
+    QTest::newRow("broken Base64")
+        << QStringLiteral("{\"title\":\"QWxw@GE=\",\"description\":\"//79\",\"start_timestamp\":\"{0}\","
+                          "\"stop_timestamp\":\"{1}\"},{\"title\":\"//79\",\"start_timestamp\":\"{1}\","
+                          "\"stop_timestamp\":\"{2}\"}")
+        << 2 << 2 << QStringList{"QWxw@GE= 1h", "//79 1h"};
+    QTest::newRow("good among bad")
+        << QStringLiteral(R"({"title":"%1","start":"junk","end":"junk"},)"
+                          R"({"title":"%2","start_timestamp":"{0}","stop_timestamp":"{0}"},)"
+                          R"({"title":"%1","start_timestamp":"{1}","stop_timestamp":"{2}"})").arg(a, b)
+        << 3 << 2 << QStringList{"Alpha 1h"};
+}
+
+void TestEpgTimeline::oddGuides()
+{
+    QFETCH(QString, listings);
+    QFETCH(int, entries);
+    QFETCH(int, rows);
+    QFETCH(QStringList, blocks);
+
+    // Whole hours from the current hour, so block widths are whole hours.
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime hour(now.date(), QTime(now.time().hour(), 0), Qt::LocalTime);
+    static const QRegularExpression placeholder(QStringLiteral("\\{(-?\\d+)\\}"));
+    QString body = listings;
+    for (QRegularExpressionMatch m = placeholder.match(body); m.hasMatch(); m = placeholder.match(body))
+        body.replace(m.capturedStart(), m.capturedLength(),
+                     QString::number(hour.addSecs(m.captured(1).toInt() * 3600).toSecsSinceEpoch()));
+    // A channel of its own per case, so each guide is fetched afresh.
+    static int cases = 0;
+    const QString streamId = QString::number(900000 + ++cases);
+    m_panel->setGuideScript(streamId, 0, QStringLiteral(R"({"epg_listings":[)") + body + QStringLiteral("]}"));
+
+    EpgBloc bloc(m_api);
+    EpgTimeline timeline(now);
+    timeline.setBloc(&bloc);
+    bloc.loadEpgForChannel(streamId);
+    QTRY_VERIFY(bloc.hasGuide(streamId));
+    const EpgProgrammeModel *lane = bloc.lanes()->programmesOf(streamId);
+    QVERIFY(lane && lane->loaded() && !lane->loading());
+    QCOMPARE(lane->entryCount(), entries);
+    QCOMPARE(lane->count(), rows);
+    QStringList placed;
+    for (int row = 0; row < lane->count(); ++row) {
+        const QRectF place = timeline.blockRect(lane->startAt(row), lane->endAt(row));
+        if (!place.isEmpty())
+            placed << lane->index(row).data(EpgProgrammeModel::TitleRole).toString() + QLatin1Char(' ')
+                          + QString::number(place.width() / Geometry::hourWidth) + QLatin1Char('h');
+    }
+    QCOMPARE(placed, blocks);
+    // A lane with nothing to place says so rather than standing empty.
+    QCOMPARE(timeline.hasBlocks(lane), !blocks.isEmpty());
+}
+
+void TestEpgTimeline::stalledGuideIsGivenUp()
+{
+    const auto id = [&](int row) { return *m_channels[row].streamId; };
+    m_panel->guideMeter(QStringLiteral("delay=0&reset=1"));
+    // The first channel's guide would come after a minute.
+    m_panel->setGuideScript(id(0), 60000);
+    EpgBloc bloc(m_api);
+    bloc.setGuideTimeoutMs(800);
+    for (int row = 0; row < 8; ++row)
+        bloc.loadEpgForChannel(id(row));
+    QCOMPARE(bloc.inFlight(), EpgBloc::maxInFlight);
+    // The lanes behind it get their guides; the stalled one ends without one, not loading.
+    QTRY_VERIFY_WITH_TIMEOUT(!bloc.isLoading(id(0)), 10000);
+    for (int row = 1; row < 8; ++row)
+        QTRY_VERIFY2(bloc.hasGuide(id(row)), qPrintable(QString::number(row)));
+    const EpgProgrammeModel *stalled = bloc.lanes()->programmesOf(id(0));
+    QVERIFY(!stalled->loading());
+    QCOMPARE(stalled->count(), 0);
+    QTRY_COMPARE(bloc.inFlight(), 0);
+    // Asked again, it is not sent again.
+    bloc.loadEpgForChannel(id(0));
+    QCOMPARE(bloc.inFlight(), 0);
+    const QHash<QString, int> meter = m_panel->guideMeter();
+    QCOMPARE(meter.value("total"), 8);
+    QCOMPARE(meter.value("repeated"), 0);
+    m_panel->clearStreamFaults();
 }
 
 QTEST_GUILESS_MAIN(TestEpgTimeline)

@@ -773,7 +773,7 @@ std::vector<Catalogue::Programme> Catalogue::programmes(const LiveChannel &chann
 }
 
 std::string Catalogue::programmeJson(const LiveChannel &channel, const Programme &programme, long long now,
-                                     bool table) const
+                                     GuideFields fields) const
 {
     std::string out = "{";
     text(out, "id", std::to_string(mix(programme.start, std::uint64_t(channel.streamId)) % 100000000));
@@ -787,11 +787,13 @@ std::string Catalogue::programmeJson(const LiveChannel &channel, const Programme
     text(out, "channel_id", channel.epgChannelId);
     text(out, "start_timestamp", std::to_string(programme.start));
     text(out, "stop_timestamp", std::to_string(programme.stop));
-    if (table) {
+    const bool archived = channel.archive == 1 && channel.archiveDays > 0 && programme.stop <= now
+        && programme.start >= now - channel.archiveDays * 86400LL;
+    if (fields == GuideFields::table) {
         const bool running = programme.start <= now && now < programme.stop;
-        const bool archived = channel.archive == 1 && channel.archiveDays > 0 && programme.stop <= now
-            && programme.start >= now - channel.archiveDays * 86400LL;
         number(out, "now_playing", running ? 1 : 0);
+        number(out, "has_archive", archived ? 1 : 0);
+    } else if (fields == GuideFields::archive) {
         number(out, "has_archive", archived ? 1 : 0);
     }
     out += '}';
@@ -802,15 +804,18 @@ std::string Catalogue::shortEpgJson(const std::string &streamId, int limit, long
 {
     std::string out = "{\"epg_listings\":[";
     if (const LiveChannel *channel = findLive(streamId)) {
+        // A grid's axis begins up to three hours back; what ended since is in the archive.
+        const bool archived = channel->archive == 1 && channel->archiveDays > 0;
+        const long long since = archived ? now - 3 * 3600 : now;
         int count = 0;
         for (const Programme &programme : programmes(*channel, now - 6 * 3600, now + 3 * 86400)) {
-            if (programme.stop <= now)
+            if (programme.stop <= since)
                 continue;
             if (count++ >= limit)
                 break;
             if (count > 1)
                 out += ',';
-            out += programmeJson(*channel, programme, now, false);
+            out += programmeJson(*channel, programme, now, archived ? GuideFields::archive : GuideFields::plain);
         }
     }
     out += "]}";
@@ -827,7 +832,7 @@ std::string Catalogue::simpleDataTableJson(const std::string &streamId, long lon
             if (!first)
                 out += ',';
             first = false;
-            out += programmeJson(*channel, programme, now, true);
+            out += programmeJson(*channel, programme, now, GuideFields::table);
         }
     }
     out += "]}";

@@ -88,8 +88,10 @@ public:
     std::optional<std::string> seriesInfoJson(const std::string &seriesId, const std::string &base,
                                               bool episodesArray, bool infoEmptyArray) const;
 
-    // Guides around `now` (Unix seconds): the running programme and the next `limit`, and the
-    // whole table (the archive days back, two days ahead).
+    // Guides around `now` (Unix seconds): the running programme and the next `limit` (on a
+    // channel with an archive also those that ended in the last three hours, marked
+    // "has_archive", as a guide grid wants them), and the whole table (the archive days back,
+    // two days ahead).
     std::string shortEpgJson(const std::string &streamId, int limit, long long now) const;
     std::string simpleDataTableJson(const std::string &streamId, long long now) const;
 
@@ -101,8 +103,11 @@ private:
     std::string liveJson(const LiveChannel &channel, int num, const std::string &base) const;
     std::string movieJson(const Movie &movie, int num, const std::string &base) const;
     std::string seriesJson(const Series &series, int num, const std::string &base) const;
+    // What a guide entry carries beyond the programme: nothing (short guides), "has_archive"
+    // (short guides of archive channels), or "now_playing" and "has_archive" (the table).
+    enum class GuideFields { plain, archive, table };
     std::string programmeJson(const LiveChannel &channel, const Programme &programme, long long now,
-                              bool table) const;
+                              GuideFields fields) const;
 
     std::uint64_t m_seed;
     std::vector<Category> m_liveCategories, m_movieCategories, m_seriesCategories;

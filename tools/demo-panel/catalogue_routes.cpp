@@ -2,6 +2,7 @@
 #include "catalogue.h"
 
 #include "panel.h"
+#include "stream_faults.h"
 
 #include <chrono>
 #include <charconv>
@@ -330,6 +331,14 @@ void registerCatalogueRoutes(Panel &panel, Catalogue &catalogue, const Options &
         } end{*meter};
         if (delayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        if (ScriptedGuide scripted; scriptedGuideFor(req.get_param_value("stream_id"), scripted)) {
+            // In short steps, so a stopping panel is not held up by a long stall.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(scripted.delayMs);
+            while (p->isServing() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (scripted.hasBody)
+                return json(scripted.body);
+        }
         delayIfSlow(*p, slowMs);
         if (auto bad = misbehaviour(*p, true))
             return *bad;

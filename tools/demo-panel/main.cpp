@@ -21,6 +21,7 @@
 #include "playlist_routes.h"
 #include "update_routes.h"
 #include "xmltv_routes.h"
+#include "stream_faults.h"
 
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -164,6 +165,7 @@ int main(int argc, char **argv)
     demo::registerGeoRoutes(panel);
     demo::registerUpdateRoutes(panel, TESSEL_PLAYER_VERSION);
     demo::registerXmltvRoutes(panel, catalogue, options);
+    demo::registerStreamFaultRoutes(panel);
     // Last: its short live form "/USER/PASS/ID" must not shadow other routes.
     demo::registerMediaRoutes(panel, options.mediaCache);
     runningPanel = &panel;

@@ -3,6 +3,7 @@
 #include "connection_drops.h"
 #include "media.h"
 #include "panel.h"
+#include "stream_faults.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -235,9 +236,24 @@ private:
     int m_pmtPid{-1};
 };
 
+// An MPEG-TS null packet (PID 0x1FFF): filler that players read and drop.
+const std::string &nullPacket()
+{
+    static const std::string packet = [] {
+        std::string bytes(188, char(0xFF));
+        bytes[0] = 0x47;
+        bytes[1] = 0x1F;
+        bytes[2] = char(0xFF);
+        bytes[3] = 0x10;
+        return bytes;
+    }();
+    return packet;
+}
+
 // `connection` counts against the account's limit for as long as the stream is served.
 void serveLiveLoop(Panel &panel, MediaLibrary &media, std::shared_ptr<LiveBroadcast> &broadcast,
-                   std::mutex &broadcastMutex, httplib::Response &res, std::shared_ptr<void> connection)
+                   std::mutex &broadcastMutex, httplib::Response &res, std::shared_ptr<void> connection,
+                   const std::string &streamId)
 {
     std::shared_ptr<LiveBroadcast> feed;
     {
@@ -254,13 +270,26 @@ void serveLiveLoop(Panel &panel, MediaLibrary &media, std::shared_ptr<LiveBroadc
         unavailable(res);
         return;
     }
-    const Clock::time_point started = Clock::now();
+    const Clock::time_point servedSince = Clock::now();
     res.set_chunked_content_provider(
         tsType,
-        [viewer, &panel, started](size_t, httplib::DataSink &sink) {
+        [viewer, &panel, streamId, servedSince](size_t, httplib::DataSink &sink) {
             std::string data;
-            if (drops::cutLiveStream(started))
+            if (drops::cutLiveStream(servedSince))
                 return false; // the connection breaks, without the closing chunk
+            const LiveDrop drop = liveDropFor(streamId, Clock::now() - servedSince);
+            if (drop == LiveDrop::close)
+                return false;
+            if (drop == LiveDrop::stall) {
+                // Filler only (a null packet now and then): no picture arrives, yet a viewer
+                // that leaves is noticed at the next write, so its connection is given back.
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                {
+                    std::lock_guard lock(viewer->mutex);
+                    viewer->pending.clear();
+                }
+                return sink.write(nullPacket().data(), nullPacket().size());
+            }
             // A stalled stream keeps its connection open and sends nothing.
             if (panel.hasFault(fault::liveStalled)) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -408,7 +437,7 @@ void registerMediaRoutes(Panel &panel, const std::string &cacheDirectory)
                 res.set_content("Maximum connections reached", "text/plain");
                 return;
             }
-            serveLiveLoop(panel, *media, live->broadcast, live->mutex, res, std::move(connection));
+            serveLiveLoop(panel, *media, live->broadcast, live->mutex, res, std::move(connection), id);
             return;
         }
         const MediaLibrary::Playlist loop = media->liveSegments();

@@ -50,14 +50,15 @@ QCoro::Task<T> decodeOffThread(QByteArray body, T (*decode)(const QByteArray &))
 
 // The common request: the account's address + "/player_api.php" with "password", "username",
 // "action" and the operation's own parameters, in that order. No retry.
-QCoro::Task<HttpReply> playerApi(UserModel user, QString action, QueryParams extra)
+QCoro::Task<HttpReply> playerApi(UserModel user, QString action, QueryParams extra,
+                                 std::shared_ptr<RequestCancel> cancel = {})
 {
     QueryParams params{{QStringLiteral("password"), user.password()},
                        {QStringLiteral("username"), user.username()},
                        {QStringLiteral("action"), action}};
     params += extra;
     const QUrl url = HttpClient::buildUrl(user.serverUrl(), apiPath, params);
-    QCoro::Task<HttpReply> request = HttpClient::instance().get(url, RequestLimits::catalogue());
+    QCoro::Task<HttpReply> request = HttpClient::instance().get(url, RequestLimits::catalogue(), std::move(cancel));
     HttpReply reply = co_await request;
     co_return reply;
 }
@@ -125,7 +126,8 @@ QCoro::Task<QList<T>> streamList(StreamKind kind, std::optional<QString> categor
 // status other than 200) are logged.
 template<typename T>
 QCoro::Task<std::optional<T>> quietRequest(QString action, QueryParams extra, QByteArray emptyBody,
-                                           T (*decode)(const QByteArray &), QString logPrefix)
+                                           T (*decode)(const QByteArray &), QString logPrefix,
+                                           std::shared_ptr<RequestCancel> cancel = {})
 {
     try {
         QCoro::Task<std::optional<UserModel>> account = LocaleApi::getUser();
@@ -133,7 +135,7 @@ QCoro::Task<std::optional<T>> quietRequest(QString action, QueryParams extra, QB
         // Playlist accounts have no player_api.php to ask.
         if (!user || PlaylistCatalogue::serves(*user))
             co_return std::nullopt;
-        QCoro::Task<HttpReply> request = playerApi(*user, action, extra);
+        QCoro::Task<HttpReply> request = playerApi(*user, action, extra, std::move(cancel));
         HttpReply reply = co_await request;
         if (reply.status != 200)
             co_return std::nullopt;
@@ -237,7 +239,7 @@ QCoro::Task<std::optional<SerieDetails>> IpTvApi::getSerieDetails(QString series
                                       QStringLiteral("Error Serie Detail ") + seriesId + QStringLiteral(": "));
 }
 
-QCoro::Task<QList<EpgModel>> IpTvApi::getEPGbyStreamId(QString streamId)
+QCoro::Task<QList<EpgModel>> IpTvApi::getEPGbyStreamId(QString streamId, std::shared_ptr<RequestCancel> cancel)
 {
     // A stored XMLTV guide holds far more than the provider's 30 entries.
     QCoro::Task<std::optional<QList<EpgModel>>> stored = StoredGuide::shortGuide(streamId);
@@ -246,7 +248,7 @@ QCoro::Task<QList<EpgModel>> IpTvApi::getEPGbyStreamId(QString streamId)
     QCoro::Task<std::optional<QList<EpgModel>>> request = quietRequest<QList<EpgModel>>(
         QStringLiteral("get_short_epg"),
         {{QStringLiteral("stream_id"), streamId}, {QStringLiteral("limit"), QStringLiteral("30")}}, QByteArray(),
-        &parseEpgListings, QStringLiteral("Error EPG ") + streamId + QStringLiteral(": "));
+        &parseEpgListings, QStringLiteral("Error EPG ") + streamId + QStringLiteral(": "), std::move(cancel));
     std::optional<QList<EpgModel>> listings = co_await request;
     co_return listings.value_or(QList<EpgModel>{});
 }

@@ -11,7 +11,10 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
+
+class RequestCancel; // 1_foundation/http_client.h
 
 // The provider's catalogue and programme guides over the Xtream Codes player interface.
 // Keeps no state: every request reads the current account when it starts, so a profile switch
@@ -38,7 +41,8 @@ public:
     static QCoro::Task<std::optional<SerieDetails>> getSerieDetails(QString seriesId);
 
     // The next programmes of a channel ("get_short_epg", at most 30) and its whole table
-    // ("get_simple_data_table", what catch-up needs), in the reply's order.
-    static QCoro::Task<QList<EpgModel>> getEPGbyStreamId(QString streamId);
+    // ("get_simple_data_table", what catch-up needs), in the reply's order. A cancelled short
+    // guide request ends like a failed one: an empty list.
+    static QCoro::Task<QList<EpgModel>> getEPGbyStreamId(QString streamId, std::shared_ptr<RequestCancel> cancel = {});
     static QCoro::Task<QList<EpgModel>> getFullEPGbyStreamId(QString streamId);
 };

@@ -5,6 +5,39 @@
 EpgBloc::EpgBloc(IpTvApi &api, QObject *parent)
     : StateHolderOf(EpgState{}, parent), m_api(api), m_lanes(new EpgLaneModel(this))
 {
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this, &EpgBloc::armDeadline);
+}
+
+void EpgBloc::setGuideTimeoutMs(int ms)
+{
+    if (ms <= 0 || ms == m_guideTimeoutMs)
+        return;
+    m_guideTimeoutMs = ms;
+    Q_EMIT guideTimeoutMsChanged();
+    armDeadline();
+}
+
+void EpgBloc::armDeadline()
+{
+    qint64 next = -1;
+    QList<std::shared_ptr<RequestCancel>> due;
+    for (const Sent &sent : std::as_const(m_running)) {
+        const qint64 left = m_guideTimeoutMs - sent.since.elapsed();
+        if (left > 0)
+            next = next < 0 ? left : std::min(next, left);
+        else if (!sent.cancel->isCancelled())
+            due << sent.cancel;
+    }
+    if (next < 0)
+        m_deadline.stop();
+    else
+        m_deadline.start(int(next));
+    // Last, on copies: a cancelled request may end at once, and what that emits may change
+    // the running requests or even close the screen. The guide's rule turns the error into
+    // no guide.
+    for (const std::shared_ptr<RequestCancel> &cancel : due)
+        cancel->cancel();
 }
 
 void EpgBloc::add(LoadEpgForChannel event)
@@ -54,16 +87,23 @@ void EpgBloc::sendQueued()
 QCoro::Task<> EpgBloc::run(QString streamId)
 {
     QPointer<EpgBloc> self(this);
-    QCoro::Task<> fetch = fetchGuide(streamId);
+    auto cancel = std::make_shared<RequestCancel>();
+    Sent sent{{}, cancel};
+    sent.since.start();
+    m_running.insert(streamId, std::move(sent));
+    armDeadline();
+    QCoro::Task<> fetch = fetchGuide(streamId, cancel);
     co_await fetch;
     if (!self)
         co_return;
+    m_running.remove(streamId);
+    armDeadline();
     --m_inFlight;
     Q_EMIT inFlightChanged();
     sendQueued();
 }
 
-QCoro::Task<> EpgBloc::fetchGuide(QString streamId)
+QCoro::Task<> EpgBloc::fetchGuide(QString streamId, std::shared_ptr<RequestCancel> cancel)
 {
     QPointer<EpgBloc> self(this);
     {
@@ -76,7 +116,8 @@ QCoro::Task<> EpgBloc::fetchGuide(QString streamId)
     if (!self)
         co_return;
     try {
-        const QList<EpgModel> guide = co_await m_api.getEPGbyStreamId(streamId);
+        QCoro::Task<QList<EpgModel>> request = m_api.getEPGbyStreamId(streamId, std::move(cancel));
+        const QList<EpgModel> guide = co_await request;
         if (!self)
             co_return;
         // Both maps from the state current now, so guides that arrived meanwhile survive.

@@ -3,9 +3,13 @@
 #include "3_logic/epg_lane_model.h"
 #include "2_data/api/ip_tv_api.h"
 
+#include "1_foundation/http_client.h"
+
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
 #include <QStringList>
+#include <QTimer>
 #include <QQmlEngine>
 
 struct LoadEpgForChannel { QString streamId; };
@@ -38,8 +42,13 @@ class EpgBloc : public TESSEL_STATE_HOLDER(StateHolderBase, StateHolder<EpgState
     Q_PROPERTY(Status status READ status NOTIFY stateEmitted)
     Q_PROPERTY(EpgLaneModel *lanes READ lanes CONSTANT)
     Q_PROPERTY(int inFlight READ inFlight NOTIFY inFlightChanged)
+    // How long a guide request may take before it is given up: its lane then shows no guide
+    // and its slot goes to the next lane, so a panel that stalls on one channel cannot hold
+    // the lanes behind it. Not sent again, as any request that was sent.
+    Q_PROPERTY(int guideTimeoutMs READ guideTimeoutMs WRITE setGuideTimeoutMs NOTIFY guideTimeoutMsChanged)
 public:
     static constexpr int maxInFlight = 6;
+    static constexpr int defaultGuideTimeoutMs = 15000;
 
     // One state: its maps tell what is loading and what has arrived, per channel.
     enum class Status { EpgState };
@@ -55,6 +64,8 @@ public:
     Q_INVOKABLE void laneLeft(const QString &streamId);
 
     int inFlight() const { return m_inFlight; }
+    int guideTimeoutMs() const { return m_guideTimeoutMs; }
+    void setGuideTimeoutMs(int ms);
 
     EpgLaneModel *lanes() const { return m_lanes; }
 
@@ -65,11 +76,14 @@ public:
 
 Q_SIGNALS:
     void inFlightChanged();
+    void guideTimeoutMsChanged();
 
 private:
     void sendQueued();
     QCoro::Task<> run(QString streamId);
-    QCoro::Task<> fetchGuide(QString streamId);
+    QCoro::Task<> fetchGuide(QString streamId, std::shared_ptr<RequestCancel> cancel);
+    // Gives up the requests past their time and waits for the next one's.
+    void armDeadline();
     IpTvApi &m_api;
     EpgLaneModel *m_lanes;
     // Queued requests, oldest first; ids in m_parked are out of view and not sent.
@@ -77,4 +91,12 @@ private:
     QSet<QString> m_parked;
     QSet<QString> m_sent;
     int m_inFlight{0};
+    int m_guideTimeoutMs{defaultGuideTimeoutMs};
+    struct Sent
+    {
+        QElapsedTimer since;
+        std::shared_ptr<RequestCancel> cancel;
+    };
+    QHash<QString, Sent> m_running;
+    QTimer m_deadline;
 };

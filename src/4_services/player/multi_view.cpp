@@ -99,15 +99,23 @@ MultiView::MultiView(QObject *parent) : QObject(parent), m_maxConnections(curren
         QJSEngine::setObjectOwnership(tile, QJSEngine::CppOwnership);
         m_tiles[size_t(index)] = tile;
         connect(player, &PlayerEngine::opened, this, [this, index](bool ok) { onOpened(index, ok); });
+        connect(player, &PlayerEngine::positionChanged, this, [this, index] { onProgress(index); });
+        connect(player, &PlayerEngine::playingChanged, this, [this, index] { onPlayingChanged(index); });
         connect(tile, &MultiViewTile::channelChanged, this, &MultiView::tilesChanged);
     }
     applyAudioSlot(0);
+    // A coarse look once a second is enough for a message that comes after seconds.
+    m_stallCheck.setInterval(1000);
+    connect(&m_stallCheck, &QTimer::timeout, this, &MultiView::checkStalls);
 }
 
 MultiView::~MultiView()
 {
-    for (MultiViewTile *tile : m_tiles)
+    for (MultiViewTile *tile : m_tiles) {
+        // Closing ends the streams on purpose: no tile reports a lost stream.
+        disconnect(tile->player(), nullptr, this, nullptr);
         tile->player()->dispose();
+    }
 }
 
 bool MultiView::allEmpty() const
@@ -123,6 +131,15 @@ void MultiView::setAudioOutput(const QString &output)
     for (MultiViewTile *tile : m_tiles)
         tile->player()->setAudioOutput(output);
     Q_EMIT audioOutputChanged();
+}
+
+void MultiView::setStallTimeoutMs(int ms)
+{
+    if (ms == m_stallTimeoutMs || ms <= 0)
+        return;
+    m_stallTimeoutMs = ms;
+    m_stallCheck.setInterval(std::min(1000, ms / 2));
+    Q_EMIT stallTimeoutMsChanged();
 }
 
 MultiViewTile *MultiView::tile(int index) const
@@ -240,6 +257,8 @@ void MultiView::onOpened(int index, bool ok)
         return;
     if (ok) {
         target->setStatus(MultiViewTile::Status::Playing);
+        m_progress[size_t(index)].start();
+        m_stallCheck.start();
         // Streams open in any order; the sound goes to the tile filled last.
         if (m_pendingAudio == index) {
             m_pendingAudio = -1;
@@ -258,4 +277,56 @@ void MultiView::onOpened(int index, bool ok)
         target->setStatus(MultiViewTile::Status::Unavailable, QStringLiteral("Stream unavailable"));
     }
     logLine(lcPlayer(), QStringLiteral("Multi-view tile %1 could not be opened").arg(index));
+}
+
+void MultiView::onProgress(int index)
+{
+    MultiViewTile *target = m_tiles[size_t(index)];
+    m_progress[size_t(index)].start();
+    if (target->status() == MultiViewTile::Status::Stalled) {
+        target->setStatus(MultiViewTile::Status::Playing);
+        logLine(lcPlayer(), QStringLiteral("Multi-view tile %1 plays again").arg(index));
+    }
+}
+
+void MultiView::onPlayingChanged(int index)
+{
+    MultiViewTile *target = m_tiles[size_t(index)];
+    const PlayerEngine *player = target->player();
+    const bool live = target->status() == MultiViewTile::Status::Playing
+                      || target->status() == MultiViewTile::Status::Stalled;
+    if (live && !player->playing() && !player->paused()) {
+        // The file ended under a tile that played: a live stream has no end of its own.
+        target->setStatus(MultiViewTile::Status::Dropped,
+                          QStringLiteral("Stream ended: the connection to the provider was lost"));
+        logLine(lcPlayer(), QStringLiteral("Multi-view tile %1 lost its stream").arg(index));
+    } else if (target->status() == MultiViewTile::Status::Dropped && player->playing()) {
+        // Opened again (by the engine or the user): it plays.
+        target->setStatus(MultiViewTile::Status::Playing);
+        m_progress[size_t(index)].start();
+        m_stallCheck.start();
+    }
+}
+
+void MultiView::checkStalls()
+{
+    bool watching = false;
+    for (MultiViewTile *target : m_tiles) {
+        const int index = target->index();
+        if (target->status() == MultiViewTile::Status::Stalled)
+            watching = true;
+        if (target->status() != MultiViewTile::Status::Playing)
+            continue;
+        watching = true;
+        if (m_progress[size_t(index)].isValid() && m_progress[size_t(index)].elapsed() >= m_stallTimeoutMs) {
+            const int seconds = (m_stallTimeoutMs + 999) / 1000;
+            target->setStatus(MultiViewTile::Status::Stalled,
+                              seconds == 1 ? QStringLiteral("Stream stalled: nothing has arrived for 1 second")
+                                           : QStringLiteral("Stream stalled: nothing has arrived for %1 seconds")
+                                                 .arg(seconds));
+            logLine(lcPlayer(), QStringLiteral("Multi-view tile %1 stalled").arg(index));
+        }
+    }
+    if (!watching)
+        m_stallCheck.stop();
 }

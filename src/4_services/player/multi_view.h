@@ -1,9 +1,11 @@
 #pragma once
 #include "3_logic/catalogue_list_model.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QQmlEngine>
 #include <QString>
+#include <QTimer>
 #include <QVariant>
 
 #include <array>
@@ -33,6 +35,8 @@ public:
         Playing,
         Refused,     // the provider refused it while the account's allowance was in use
         Unavailable, // it could not be opened for another reason
+        Stalled,     // it played, then nothing more arrived for a while (it may come back)
+        Dropped,     // it played, then ended: the connection was lost
     };
     Q_ENUM(Status)
 
@@ -46,8 +50,11 @@ public:
     Status status() const { return m_status; }
     QString message() const { return m_message; }
     bool audible() const { return m_audible; }
-    // Opening or playing: a connection of the account is in use.
-    bool holdsConnection() const { return m_status == Status::Opening || m_status == Status::Playing; }
+    // Opening, playing or stalled: a connection of the account is in use.
+    bool holdsConnection() const
+    {
+        return m_status == Status::Opening || m_status == Status::Playing || m_status == Status::Stalled;
+    }
 
     void setChannel(const CatalogueItem &channel);
     void setStatus(Status status, const QString &message = {});
@@ -88,6 +95,8 @@ class MultiView : public QObject
     Q_PROPERTY(int maxConnections READ maxConnections CONSTANT)
     // The audio output of all four players ("null" plays silently); empty: the default.
     Q_PROPERTY(QString audioOutput READ audioOutput WRITE setAudioOutput NOTIFY audioOutputChanged)
+    // How long a playing tile may go without progress before it says its stream stalled.
+    Q_PROPERTY(int stallTimeoutMs READ stallTimeoutMs WRITE setStallTimeoutMs NOTIFY stallTimeoutMsChanged)
 public:
     static constexpr int tilePositions = 4;
 
@@ -109,6 +118,8 @@ public:
     int maxConnections() const { return m_maxConnections; }
     QString audioOutput() const { return m_audioOutput; }
     void setAudioOutput(const QString &output);
+    int stallTimeoutMs() const { return m_stallTimeoutMs; }
+    void setStallTimeoutMs(int ms);
 
     Q_INVOKABLE MultiViewTile *tile(int index) const;
     // 2, 3 or 4; anything else is ignored.
@@ -134,9 +145,14 @@ Q_SIGNALS:
     void audioSlotChanged();
     void tilesChanged();
     void audioOutputChanged();
+    void stallTimeoutMsChanged();
 
 private:
     void onOpened(int index, bool ok);
+    // Once a tile plays, its stream is watched: progress, a stall, the end.
+    void onProgress(int index);
+    void onPlayingChanged(int index);
+    void checkStalls();
     void applyAudioSlot(int index);
     int connectionsInUse(int except) const;
 
@@ -147,4 +163,8 @@ private:
     int m_pendingAudio{-1};
     int m_maxConnections{0};
     QString m_audioOutput;
+    int m_stallTimeoutMs{10000};
+    // When each tile's stream last moved on.
+    std::array<QElapsedTimer, tilePositions> m_progress{};
+    QTimer m_stallCheck;
 };

@@ -24,6 +24,9 @@ AppScreen {
         source: screen.channels
         bloc: AppRoot.createEpgBloc(guideObject)
         recentChannelsCubit: AppRoot.recentChannelsCubit
+        // Lanes build the blocks of the hours in view from these.
+        viewX: grid.contentX
+        viewWidth: grid.width
     }
 
     function jumpToNow() {
@@ -232,6 +235,8 @@ AppScreen {
             height: parent.height
             clip: true
             boundsBehavior: Flickable.StopAtBounds
+            // Rows scrolled out are kept and filled with the next channel, not made anew.
+            reuseItems: true
             model: screen.guide.channels
             // The two lists scroll together, whichever the user moves.
             onContentYChanged: if (grid.contentY !== contentY) grid.contentY = contentY
@@ -304,6 +309,7 @@ AppScreen {
             boundsBehavior: Flickable.StopAtBounds
             flickableDirection: Flickable.HorizontalAndVerticalFlick
             contentWidth: screen.guide.gridWidth
+            reuseItems: true
             model: screen.guide.channels
             onContentYChanged: if (channelList.contentY !== contentY) channelList.contentY = contentY
 
@@ -333,48 +339,67 @@ AppScreen {
                 required property int index
                 required property string streamId
                 property EpgProgrammeModel programmes: null
+                objectName: "lane" + index
                 width: screen.guide.gridWidth
                 height: screen.guide.rowHeight
 
-                // Lanes are made as they come into view: each asks for its guide here (once
-                // per screen; the bloc queues and bounds the requests).
-                Component.onCompleted: {
+                // A lane in view asks for its guide (once per screen; the bloc queues and
+                // bounds the requests), whether it was made for this row or reused from one
+                // that scrolled out; a lane that leaves the view says so.
+                function attach() {
                     screen.guide.bloc.loadEpgForChannel(lane.streamId)
                     lane.programmes = screen.guide.bloc.lanes.programmesOf(lane.streamId)
                 }
+                Component.onCompleted: lane.attach()
+                ListView.onReused: lane.attach()
+                ListView.onPooled: {
+                    screen.guide.bloc.laneLeft(lane.streamId)
+                    lane.programmes = null
+                }
                 Component.onDestruction: screen.guide.bloc.laneLeft(lane.streamId)
+
+                EpgLaneBlocks {
+                    id: laneBlocks
+                    timeline: screen.guide
+                    programmes: lane.programmes
+                }
 
                 Spinner {
                     anchors.centerIn: parent
                     visible: lane.programmes !== null && lane.programmes.loading
                     size: 24
                 }
-                Label {
+                Text {
+                    objectName: "noProgramInformation"
                     anchors.verticalCenter: parent.verticalCenter
                     x: Math.max(grid.contentX, 0) + 12
-                    visible: lane.programmes === null || (!lane.programmes.loading && lane.programmes.count === 0)
+                    visible: lane.programmes === null
+                             || (!lane.programmes.loading && !screen.guide.hasBlocks(lane.programmes))
                     text: "No Program Information"
                     color: AppTheme.textTertiary
                     font.italic: true
                 }
 
+                // Only the blocks of the hours in view: a few per lane, added and dropped at the
+                // ends as the grid scrolls sideways.
                 Repeater {
-                    model: lane.programmes
+                    model: laneBlocks
                     delegate: Rectangle {
                         id: block
-                        required property int index
+                        required property int programme
                         required property string title
-                        required property date start
-                        required property date end
+                        required property string timeText
                         required property bool running
-                        readonly property rect place: screen.guide.blockRect(start, end)
+                        required property real blockX
+                        required property real blockWidth
                         readonly property bool focused: grid.activeFocus && screen.guide.focusLane === lane.index
-                                                        && screen.guide.focusProgramme === index
-                        objectName: "block_" + lane.index + "_" + index
-                        visible: place.width > 0
-                        x: place.x + 1
+                                                        && screen.guide.focusProgramme === programme
+                        // A programme that began left of the view keeps its texts in view.
+                        readonly property real inset: Math.min(Math.max(0, grid.contentX - blockX), Math.max(0, blockWidth - 68))
+                        objectName: "block_" + lane.index + "_" + programme
+                        x: blockX + 1
                         y: 1
-                        width: Math.max(0, place.width - 2)
+                        width: Math.max(0, blockWidth - 2)
                         height: lane.height - 2
                         radius: 6
                         color: running ? AppTheme.alpha(AppTheme.primary, 0.6) : AppTheme.alpha(AppTheme.veil, 0.06)
@@ -382,36 +407,39 @@ AppScreen {
                         border.color: focused ? AppTheme.focus
                                               : running ? AppTheme.primary : AppTheme.alpha(AppTheme.veil, 0.12)
 
-                        Column {
-                            anchors.fill: parent
-                            anchors.margins: 8
-                            // A programme that began left of the view keeps its texts in view.
-                            anchors.leftMargin: Math.min(Math.max(8, grid.contentX - block.x + 8),
-                                                         Math.max(8, block.width - 60))
-                            spacing: 2
-                            Label {
-                                width: parent.width
-                                text: block.title
-                                color: AppTheme.text
-                                font.bold: true
-                                elide: Text.ElideRight
-                                maximumLineCount: 1
-                            }
-                            Label {
-                                width: parent.width
-                                text: DateTimeFormatService.formatTimeRange(block.start, block.end)
-                                color: AppTheme.textSecondary
-                                font.pixelSize: 12
-                                elide: Text.ElideRight
-                                maximumLineCount: 1
-                            }
+                        Text {
+                            id: blockTitle
+                            x: 8 + block.inset
+                            y: 8
+                            width: block.width - 16 - block.inset
+                            text: block.title
+                            color: AppTheme.text
+                            font.bold: true
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
                         }
-                        TapHandler {
-                            onTapped: {
-                                screen.guide.setFocus(lane.index, block.index)
-                                screen.openDetails(lane.index, block.index)
-                            }
+                        Text {
+                            x: 8 + block.inset
+                            anchors.top: blockTitle.bottom
+                            anchors.topMargin: 2
+                            width: block.width - 16 - block.inset
+                            text: block.timeText
+                            color: AppTheme.textSecondary
+                            font.pixelSize: 12
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
                         }
+                    }
+                }
+
+                // One tap target per lane rather than one per block.
+                TapHandler {
+                    onTapped: function(point) {
+                        const programme = screen.guide.programmeAtX(lane.index, point.position.x)
+                        if (programme < 0)
+                            return
+                        screen.guide.setFocus(lane.index, programme)
+                        screen.openDetails(lane.index, programme)
                     }
                 }
 

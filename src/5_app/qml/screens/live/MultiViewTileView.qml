@@ -74,17 +74,32 @@ Item {
             visible: tileView.tile.status === MultiViewTile.Opening
         }
 
+        // A stream that stalled or dropped after it played leaves its last picture: the
+        // message stands on a veil over it.
+        Rectangle {
+            anchors.fill: parent
+            visible: failure.visible && tileView.tile.filled
+            color: AppTheme.alpha(AppTheme.scrim, 0.6)
+        }
+
         Column {
+            id: failure
             objectName: "tileFailure"
             anchors.centerIn: parent
             width: parent.width - 32
-            visible: tileView.tile.status === MultiViewTile.Refused
-                     || tileView.tile.status === MultiViewTile.Unavailable
+            visible: tileView.tile.message.length > 0
             spacing: 8
 
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: tileView.tile.status === MultiViewTile.Refused ? "block" : "error_outline"
+                text: {
+                    switch (tileView.tile.status) {
+                    case MultiViewTile.Refused: return "block"
+                    case MultiViewTile.Stalled: return "hourglass_empty"
+                    case MultiViewTile.Dropped: return "link_off"
+                    default: return "error_outline"
+                    }
+                }
                 color: AppTheme.error
                 font.family: AppTheme.iconFamily
                 font.pixelSize: 40 * AppTheme.layoutScale
