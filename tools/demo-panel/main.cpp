@@ -17,6 +17,7 @@
 #include "media.h"
 #include "panel.h"
 #include "playlist_routes.h"
+#include "vod_faults.h"
 
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -149,6 +150,7 @@ int main(int argc, char **argv)
     demo::Catalogue catalogue(options);
     demo::registerPlaylistRoutes(panel, catalogue, options);
     demo::registerCatalogueRoutes(panel, catalogue, options);
+    demo::registerVodFaults(panel, catalogue);
     demo::registerGeoRoutes(panel);
     // Last: its short live form "/USER/PASS/ID" must not shadow other routes.
     demo::registerMediaRoutes(panel, options.mediaCache);

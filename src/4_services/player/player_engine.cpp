@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <vector>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -258,12 +259,18 @@ void PlayerEngine::openLive(const QString &url)
     queueOpen(url, true);
 }
 
-void PlayerEngine::queueOpen(const QString &url, bool live)
+void PlayerEngine::openAt(const QString &url, double startSeconds)
+{
+    queueOpen(url, false, startSeconds);
+}
+
+void PlayerEngine::queueOpen(const QString &url, bool live, double startSeconds)
 {
     if (!m_core)
         return;
     m_pendingUrl = url;
     m_pendingLive = live;
+    m_pendingStart = startSeconds;
     m_hasPending = true;
     m_awaitingOpen = false;
     setOpening(true);
@@ -276,17 +283,23 @@ void PlayerEngine::loadPending()
     if (!m_hasPending)
         return;
     const QByteArray url = m_pendingUrl.toUtf8();
-    if (m_pendingLive) {
-        // Per-file options: they end with this stream, so a later open() is not affected.
-        constexpr int count = int(std::size(liveOptions));
-        mpv_node values[count];
-        char *keys[count];
+    // Per-file options: they end with this stream, so a later open() is not affected.
+    std::vector<std::pair<const char *, QByteArray>> options;
+    if (m_pendingLive)
+        for (const auto &[key, value] : liveOptions)
+            options.emplace_back(key, QByteArray(value));
+    if (!m_pendingLive && m_pendingStart > 0)
+        options.emplace_back("start", QByteArray::number(m_pendingStart, 'f', 3));
+    if (!options.empty()) {
+        const int count = int(options.size());
+        std::vector<mpv_node> values(static_cast<std::size_t>(count));
+        std::vector<char *> keys(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i) {
-            keys[i] = const_cast<char *>(liveOptions[i].first);
-            values[i].format = MPV_FORMAT_STRING;
-            values[i].u.string = const_cast<char *>(liveOptions[i].second);
+            keys[std::size_t(i)] = const_cast<char *>(options[std::size_t(i)].first);
+            values[std::size_t(i)].format = MPV_FORMAT_STRING;
+            values[std::size_t(i)].u.string = const_cast<char *>(options[std::size_t(i)].second.constData());
         }
-        mpv_node_list optionList{count, values, keys};
+        mpv_node_list optionList{count, values.data(), keys.data()};
         const char *argNames[] = {"name", "url", "flags", "options"};
         mpv_node args[4];
         args[0].format = args[1].format = args[2].format = MPV_FORMAT_STRING;

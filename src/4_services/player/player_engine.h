@@ -79,6 +79,8 @@ public:
     // settings for a quick first picture, which hold for this stream only. Files and video on
     // demand go through open().
     Q_INVOKABLE void openLive(const QString &url);
+    // open() starting at `startSeconds` (a film resumed where it was left); 0 or less: the start.
+    Q_INVOKABLE void openAt(const QString &url, double startSeconds);
     Q_INVOKABLE void stop();
     Q_INVOKABLE void play();
     Q_INVOKABLE void pause();
@@ -135,7 +137,7 @@ private:
     void handlePropertyChange(quint64 id, const mpv_event_property *property);
     void setProperty(const char *name, const QByteArray &value);
     void command(std::initializer_list<QByteArray> args);
-    void queueOpen(const QString &url, bool live);
+    void queueOpen(const QString &url, bool live, double startSeconds = 0);
     void loadPending();
     void setPlayState(bool fileLoaded, bool pause);
     void setOpening(bool opening);
@@ -150,6 +152,7 @@ private:
 
     QString m_pendingUrl;
     bool m_pendingLive{false};
+    double m_pendingStart{0};
     bool m_hasPending{false};
     bool m_renderReady{false};
     bool m_videoLost{false};
