@@ -6,6 +6,8 @@
 #include "4_services/external_player_service.h"
 #include "4_services/stream_urls.h"
 
+#include <QJSValue>
+
 #include <cmath>
 
 namespace {
@@ -63,8 +65,10 @@ void VodDetailsBase::setResumeLabel(const QString &label)
     Q_EMIT resumeChanged();
 }
 
-std::optional<WatchingModel> VodDetailsBase::entryFromResult(const QVariant &result, const WatchingModel &base)
+std::optional<WatchingModel> VodDetailsBase::entryFromResult(const QVariant &given, const WatchingModel &base)
 {
+    // A screen's result set from QML may arrive as the script value itself.
+    const QVariant result = given.metaType() == QMetaType::fromType<QJSValue>() ? given.value<QJSValue>().toVariant() : given;
     if (result.typeId() != QMetaType::QVariantList)
         return std::nullopt;
     const QVariantList list = result.toList();
