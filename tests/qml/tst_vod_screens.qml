@@ -256,4 +256,72 @@ TestCase {
             compare(findChild(page, "seasonLabel").text, page.page.selectedSeasonLabel)
         }
     }
+
+    // Details replies of every wrong shape: the page shows the list entry, the movie still plays
+    // from it, and a series shows its header alone with a working favourite toggle.
+    function test_detailsOfEveryWrongShape_data() {
+        return [
+            { tag: "info []", fault: "info-empty-array" },
+            { tag: "refused login", fault: "details-refused" },
+            { tag: "null", fault: "reply-null" },
+            { tag: "HTML page", fault: "catalogue-html" },
+            { tag: "status 204", fault: "status-204" },
+            { tag: "episodes as a list", fault: "episodes-array" },
+        ]
+    }
+    function test_detailsOfEveryWrongShape(data) {
+        const movies = openBrowser("/movies", "moviesScreen")
+        const movie = movies.browser.items.get(2)
+        Router.back()
+        const series = openBrowser("/series", "seriesScreen")
+        const show = series.browser.items.get(0)
+        TestSupport.setPanelFault(data.fault)
+
+        Router.pushNamed("/movie-details", movie)
+        const page = waitFor("movieDetailsScreen")
+        tryCompare(page.page, "loading", false, 15000)
+        if (data.fault !== "episodes-array") {
+            verify(!page.page.hasDetails)
+            compare(findChild(page, "moviePlot").visible, false)
+        }
+        compare(findChild(page, "movieTitle").text, movie.name)
+        verify(page.page.watch())
+        const player = waitFor("playerScreen")
+        verify(player.url.indexOf("/movie/demo/demo/" + movie.itemId + ".") > 0)
+        closePlayer()
+
+        Router.pushNamed("/series-details", show)
+        const seriesPage = waitFor("seriesDetailsScreen")
+        tryCompare(seriesPage.page, "loading", false, 15000)
+        verify(!seriesPage.page.hasDetails)
+        compare(findChild(seriesPage, "seriesTitle").text, show.name)
+        compare(findChild(seriesPage, "playFirst").visible, false)
+        compare(seriesPage.page.episodes.count, 0)
+        const button = findChild(seriesPage, "favoriteButton")
+        button.forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        tryCompare(findChild(button, "favoriteButtonText"), "text", "My List", 10000)
+        keyClick(Qt.Key_Return)
+        tryCompare(findChild(button, "favoriteButtonText"), "text", "Add To List", 10000)
+        tryCompare(AppRoot.favoritesCubit.series, "count", 0, 10000)
+    }
+
+    // Posters that answer a web page or never answer: placeholders, and the grid stays usable.
+    function test_brokenPosters() {
+        TestSupport.setPanelFault("broken-posters")
+        const screen = openBrowser("/movies", "moviesScreen")
+        const broken = findChild(gridCell(screen, 0), "netImage")
+        const hanging = findChild(gridCell(screen, 1), "netImage")
+        tryCompare(broken, "status", Image.Error, 15000)
+        verify(findChild(broken, "netImageFallback").visible)
+        compare(hanging.status, Image.Loading)
+        // The hanging poster's movie opens like any other.
+        const grid = findChild(screen, "posterGrid")
+        screen._focusGrid()
+        keyClick(Qt.Key_Right)
+        tryCompare(grid, "currentIndex", 1)
+        keyClick(Qt.Key_Return)
+        const page = waitFor("movieDetailsScreen")
+        compare(page.page.item.itemId, screen.browser.items.get(1).itemId)
+    }
 }
