@@ -324,4 +324,42 @@ TestCase {
         const page = waitFor("movieDetailsScreen")
         compare(page.page.item.itemId, screen.browser.items.get(1).itemId)
     }
+
+    // The movie search looks through every movie, not only the selected category's; clearing
+    // it brings the category back.
+    function test_movieSearchFindsAllMovies() {
+        const screen = openBrowser("/movies", "moviesScreen")
+        const category = screen.browser.selectedCategoryId
+        const inCategory = screen.browser.items.count
+        // A movie of another category, found by a part of its name in capitals.
+        AppRoot.channelsBloc.getChannels(undefined, ChannelsBloc.Movies)
+        tryCompare(AppRoot.channelsBloc, "status", ChannelsBloc.ChannelsSuccess, 20000)
+        let other = null
+        for (let i = 0; i < AppRoot.channelsBloc.channels.count && other === null; ++i) {
+            const item = AppRoot.channelsBloc.channels.get(i)
+            if (item.categoryId !== category && item.name.length > 6)
+                other = item
+        }
+        verify(other !== null)
+        screen.browser.selectCategory(category)
+        tryCompare(screen.browser.items, "count", inCategory, 20000)
+
+        const part = other.name.substring(1, 6).toUpperCase()
+        findChild(screen, "appBar").searchEdited(part)
+        tryVerify(function() {
+            for (let i = 0; i < screen.browser.items.count; ++i)
+                if (screen.browser.items.get(i).itemId === other.itemId)
+                    return true
+            return false
+        }, 20000, "the search lists " + other.name)
+        for (let i = 0; i < screen.browser.items.count; ++i)
+            verify(screen.browser.items.get(i).name.toLowerCase().indexOf(part.toLowerCase()) >= 0)
+        compare(screen.browser.selectedCategoryId, category)
+
+        findChild(screen, "appBar").searchEdited("")
+        tryCompare(screen.browser, "content", VodBrowser.Grid, 20000)
+        tryCompare(screen.browser.items, "count", inCategory, 20000)
+        for (let i = 0; i < screen.browser.items.count; ++i)
+            compare(screen.browser.items.get(i).categoryId, category)
+    }
 }
