@@ -1,5 +1,7 @@
 #include "4_services/vod_browser.h"
 
+#include <QTimer>
+
 #include <algorithm>
 
 VodBrowser::VodBrowser(QObject *parent) : QObject(parent) {}
@@ -71,8 +73,25 @@ void VodBrowser::wire()
         });
     if (m_channelsBloc)
         m_connections << connect(m_channelsBloc, &StateHolderBase::stateEmitted, this, [this] {
-            if (!selectedIsFavorites())
-                updateContent();
+            if (selectedIsFavorites())
+                return;
+            // The shared loader holds another catalogue now, answered after our own list: ask for
+            // ours once more rather than stay empty.
+            const int own = int(kind() == Kind::Series ? TypeCategory::series : TypeCategory::movies);
+            const bool success = m_channelsBloc->status() == ChannelsBloc::Status::ChannelsSuccess;
+            // Our own list came: a later foreign one may be answered once again.
+            if (success && m_channelsBloc->catalogue() == own)
+                m_reloaded = false;
+            if (success && m_channelsBloc->catalogue() != own && m_lastLoad && !m_reloaded) {
+                m_reloaded = true;
+                const std::optional<QString> again = *m_lastLoad;
+                QTimer::singleShot(0, this, [this, again] {
+                    const bool reloaded = m_reloaded;
+                    loadCategory(again);
+                    m_reloaded = reloaded;
+                });
+            }
+            updateContent();
         });
     if (m_favorites)
         m_connections << connect(m_favorites, &StateHolderBase::stateEmitted, this, &VodBrowser::followFavorites);
@@ -194,6 +213,8 @@ void VodBrowser::loadCategory(const std::optional<QString> &categoryId)
     if (!m_channelsBloc)
         return;
     m_allRequested = !categoryId.has_value();
+    m_lastLoad = categoryId;
+    m_reloaded = false;
     m_channelsBloc->add(GetChannels{categoryId, kind() == Kind::Series ? TypeCategory::series : TypeCategory::movies});
 }
 

@@ -109,6 +109,10 @@ private:
     bool m_categoryInitialized{false};
     // The last load asked for the whole catalogue (the movie search).
     bool m_allRequested{false};
+    // The last load this browser sent, and whether it was sent again already: a reply of another
+    // catalogue (another screen's request, answered late) may overtake ours.
+    std::optional<std::optional<QString>> m_lastLoad;
+    bool m_reloaded{false};
     QString m_query;
     Content m_content{Content::Nothing};
     QString m_message;

@@ -22,6 +22,12 @@ TestCase {
         anchors.fill: parent
     }
 
+    SignalSpy {
+        id: blocStates
+        target: AppRoot.channelsBloc
+        signalName: "stateEmitted"
+    }
+
     function stack() { return findChild(shell, "stack") }
     function topScreen() { return stack().currentItem }
     function shownScreen(name) {
@@ -227,11 +233,20 @@ TestCase {
         screen._activateCategory(adult)
         compare(screen.browser.selectedCategoryId, adult)
         verify(!pinOpen())
+        tryCompare(screen.browser, "content", VodBrowser.Grid, 20000)
     }
 
     function test_seriesSearchAndPage() {
         const screen = openBrowser("/series", "seriesScreen")
         const count = screen.browser.items.count
+        // Another screen's movie list answered after the series: the browser asks for its own again.
+        blocStates.clear()
+        AppRoot.channelsBloc.getChannels(undefined, ChannelsBloc.Movies)
+        // Loading and the movies, then the series again.
+        tryVerify(function() { return blocStates.count >= 4 }, 20000)
+        tryCompare(AppRoot.channelsBloc, "catalogue", ChannelsBloc.Series, 20000)
+        tryCompare(screen.browser, "content", VodBrowser.Grid, 20000)
+        compare(screen.browser.items.count, count)
         verify(count > 1)
         const name = screen.browser.items.get(0).name
         // The series search filters what is listed, without a new request.
