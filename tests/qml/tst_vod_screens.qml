@@ -250,11 +250,12 @@ TestCase {
         verify(count > 1)
         const name = screen.browser.items.get(0).name
         // The series search filters what is listed, without a new request.
-        const requests = TestSupport.panelRequests(true)
+        blocStates.clear()
         findChild(screen, "appBar").searchEdited(name.toUpperCase())
         verify(screen.browser.items.count >= 1 && screen.browser.items.count < count)
         compare(screen.browser.items.get(0).name, name)
-        compare(TestSupport.panelRequests().filter(function(line) { return line.indexOf("get_series") >= 0 }).length, 0)
+        // A load would have emitted its loading state at once.
+        compare(blocStates.count, 0)
 
         Router.pushNamed("/series-details", screen.browser.items.get(0))
         const page = waitFor("seriesDetailsScreen")
