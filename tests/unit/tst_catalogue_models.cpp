@@ -327,7 +327,8 @@ void TestCatalogueModels::storedRoundTrip()
     } else if (model == u"movie") {
         const ChannelMovie m = ChannelMovie::fromJson(in);
         QCOMPARE(roundTrip(m), m);
-        QCOMPARE(m.toJson().keys().size(), 11);
+        // The table's eleven keys and "container_extension", kept to play from the list entry.
+        QCOMPARE(m.toJson().keys().size(), 12);
     } else if (model == u"serie") {
         const ChannelSerie m = ChannelSerie::fromJson(in);
         QCOMPARE(roundTrip(m), m);

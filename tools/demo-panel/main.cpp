@@ -22,6 +22,7 @@
 #include "update_routes.h"
 #include "xmltv_routes.h"
 #include "stream_faults.h"
+#include "vod_faults.h"
 
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -162,6 +163,7 @@ int main(int argc, char **argv)
     demo::registerPlaylistRoutes(panel, catalogue, options);
     demo::registerLargePlaylistRoutes(panel, catalogue, options);
     demo::registerCatalogueRoutes(panel, catalogue, options);
+    demo::registerVodFaults(panel, catalogue);
     demo::registerGeoRoutes(panel);
     demo::registerUpdateRoutes(panel, TESSEL_PLAYER_VERSION);
     demo::registerXmltvRoutes(panel, catalogue, options);

@@ -110,6 +110,12 @@ public:
     // One handler per "action" of "/player_api.php"; the login has none.
     using ActionHandler = std::function<Reply(const httplib::Request &, const Account &)>;
     void addAction(const std::string &action, ActionHandler handler) { m_actions[action] = std::move(handler); }
+    // The handler of an action (empty when none), for faults that wrap it.
+    ActionHandler action(const std::string &name) const
+    {
+        const auto it = m_actions.find(name);
+        return it == m_actions.end() ? ActionHandler() : it->second;
+    }
 
     bool hasFault(const std::string &name);
 

@@ -19,6 +19,9 @@ struct ChannelMovie
     OptString categoryId;               // "category_id"
     OptString customSid;                // "custom_sid"
     OptString directSource;             // "direct_source"
+    // "container_extension": the file type the panel lists with the movie. Kept so a movie whose
+    // details request yields nothing can still be played from its list entry.
+    OptString containerExtension;
 
     static ChannelMovie fromJson(const QJsonObject &json);
     QJsonObject toJson() const;

@@ -452,6 +452,7 @@ struct ModelFields<ChannelMovie>
         Field<&ChannelMovie::categoryId, shared>{"category_id"},
         Field<&ChannelMovie::customSid, shared>{"custom_sid"},
         Field<&ChannelMovie::directSource, shared>{"direct_source"},
+        Field<&ChannelMovie::containerExtension, shared>{"container_extension"},
     };
 };
 

@@ -34,7 +34,8 @@ QString jsonNumberText(double d)
     // Whole numbers as plain decimal digits, as panels mean them ("auth": 0 is "0").
     if (std::trunc(d) == d && std::fabs(d) < 9.007199254740992e15)
         return QString::number(qint64(d));
-    return QString::number(d, 'g', 17);
+    // The shortest text that reads back as the same number: 2.1 is "2.1", not "2.1000000000000001".
+    return QString::number(d, 'g', QLocale::FloatingPointShortest);
 }
 
 QJsonValue jsonOrNull(const OptString &value)

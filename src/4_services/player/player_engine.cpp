@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <vector>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -259,7 +260,12 @@ void PlayerEngine::openLive(const QString &url)
     queueOpen(url, true);
 }
 
-void PlayerEngine::queueOpen(const QString &url, bool live)
+void PlayerEngine::openAt(const QString &url, double startSeconds)
+{
+    queueOpen(url, false, startSeconds);
+}
+
+void PlayerEngine::queueOpen(const QString &url, bool live, double startSeconds)
 {
     if (!m_core)
         return;
@@ -267,7 +273,7 @@ void PlayerEngine::queueOpen(const QString &url, bool live)
     m_pendingLive = live;
     m_lastUrl = url;
     m_lastLive = live;
-    m_resumeAt = 0;
+    m_pendingStart = startSeconds;
     m_hasPending = true;
     m_awaitingOpen = false;
     setOpening(true);
@@ -285,6 +291,8 @@ void PlayerEngine::loadPending()
     if (m_pendingLive)
         for (const auto &[key, value] : liveOptions)
             options.emplace_back(key, value);
+    if (!m_pendingLive && m_pendingStart > 0)
+        options.emplace_back("start", QByteArray::number(m_pendingStart, 'f', 3));
     // A playlist entry may ask for its own user agent, referrer and further request headers.
     const StreamHeaders::Headers headers = StreamHeaders::forAddress(m_pendingUrl);
     if (!headers.userAgent.isEmpty())
@@ -339,9 +347,7 @@ void PlayerEngine::reopen(double position)
 {
     if (m_lastUrl.isEmpty())
         return;
-    queueOpen(m_lastUrl, m_lastLive);
-    if (!m_lastLive && position > 0)
-        m_resumeAt = position;
+    queueOpen(m_lastUrl, m_lastLive, m_lastLive ? 0 : position);
 }
 
 void PlayerEngine::stop()
@@ -488,10 +494,6 @@ void PlayerEngine::processMpvEvents()
             break;
         case MPV_EVENT_FILE_LOADED:
             setPlayState(true, m_pause);
-            if (m_resumeAt > 0) {
-                seek(m_resumeAt);
-                m_resumeAt = 0;
-            }
             if (m_awaitingOpen) {
                 m_awaitingOpen = false;
                 Q_EMIT opened(true);

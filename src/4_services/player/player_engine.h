@@ -80,10 +80,12 @@ public:
     // demand go through open().
     Q_INVOKABLE void openLive(const QString &url);
     // Opens the last address again the way it was opened, for a stream that was lost; an
-    // on-demand stream goes on at `position` (seconds) once it is open.
+    // on-demand stream starts at `position` (seconds), as openAt() does.
     void reopen(double position = 0);
     // Whether the last address was opened with openLive().
     bool isLiveStream() const { return m_lastLive; }
+    // open() starting at `startSeconds` (a film resumed where it was left); 0 or less: the start.
+    Q_INVOKABLE void openAt(const QString &url, double startSeconds);
     Q_INVOKABLE void stop();
     Q_INVOKABLE void play();
     Q_INVOKABLE void pause();
@@ -143,7 +145,7 @@ private:
     void handlePropertyChange(quint64 id, const mpv_event_property *property);
     void setProperty(const char *name, const QByteArray &value);
     void command(std::initializer_list<QByteArray> args);
-    void queueOpen(const QString &url, bool live);
+    void queueOpen(const QString &url, bool live, double startSeconds = 0);
     void loadPending();
     void setPlayState(bool fileLoaded, bool pause);
     void setOpening(bool opening);
@@ -158,13 +160,13 @@ private:
 
     QString m_pendingUrl;
     bool m_pendingLive{false};
+    double m_pendingStart{0};
     bool m_hasPending{false};
     bool m_renderReady{false};
     bool m_videoLost{false};
     bool m_awaitingOpen{false};
     QString m_lastUrl;
     bool m_lastLive{false};
-    double m_resumeAt{0};
 
     bool m_fileLoaded{false};
     bool m_pause{false};

@@ -8,6 +8,7 @@ import Tessel.Core
 //   categories          the loader's list (e.g. MovieCatyBloc.categories), in its order
 //   selectedCategoryId  the row drawn selected (accent tint, bold accent text, an arrow)
 //   categorySelected(categoryId, categoryName)  a row was activated
+//   focusSelected()     gives the focus to the selected row (the first row when none is)
 // Arrow keys leave the search box while it is edited (unless the on-screen keyboard is open).
 Item {
     id: menu
@@ -21,6 +22,19 @@ Item {
     readonly property real _textSize: _compact ? 11 : (ScreenSize.width >= 1200 ? 16 : 14)
 
     implicitWidth: ScreenSize.percentWidth(_compact ? 35 : 25)
+
+    function focusSelected() {
+        let row = 0
+        for (let i = 0; i < filtered.count; ++i) {
+            if (filtered.data(filtered.index(i, 0), CatalogueListModel.CategoryIdRole) === menu.selectedCategoryId) {
+                row = i
+                break
+            }
+        }
+        list.currentIndex = row
+        list.positionViewAtIndex(row, ListView.Contain)
+        list.forceActiveFocus()
+    }
 
     TvTextField {
         id: search
@@ -61,6 +75,7 @@ Item {
             width: ListView.view.width
             implicitHeight: Math.max(menu._compact ? 36 : 48, label.implicitHeight + (menu._compact ? 12 : 20))
             focusScale: 1.02
+            focus: ListView.isCurrentItem
 
             onActivated: menu.categorySelected(row.categoryId, row.name)
             // Rows beyond the view scroll in as the focus reaches them.

@@ -26,6 +26,8 @@ AppScreen {
     property bool isLive: false
     property PlayerEngine sharedEngine: null
     property catalogueItem channel
+    // On-demand mode: where to start, in seconds (a resumed film); 0 starts at the beginning.
+    property real startPosition: 0
     // Tests shorten the overlay time and silence the audio; the application never sets these.
     property int overlayHideMs: PlayerControls.overlayHideMs
     property string audioOutput: ""
@@ -204,7 +206,7 @@ AppScreen {
             if (isLive)
                 _player.openLive(url)
             else
-                _player.open(url)
+                _player.openAt(url, startPosition)
         }
         const categoryId = channel.categoryId
         if (isLive && categoryId.length > 0)

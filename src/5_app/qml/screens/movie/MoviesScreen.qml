@@ -1,0 +1,8 @@
+import QtQuick
+import Tessel
+
+// "/movies": the movie browser.
+PosterBrowser {
+    objectName: "moviesScreen"
+    series: false
+}
