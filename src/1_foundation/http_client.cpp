@@ -73,6 +73,33 @@ RequestLimits RequestLimits::playlistCheck()
     return {1 << 20, true, 10s, 10s, 10s};
 }
 
+namespace {
+
+// Starts the reply's time limits and hears its cancel token; each ends the request through
+// `stop` with its reason. The timers are children of the reply, so they die with it; the
+// connect and idle timers are returned for the caller to stop or restart as data arrives.
+template<typename Stop>
+std::pair<QTimer *, QTimer *> armLimits(QNetworkReply *raw, const RequestLimits &limits,
+                                        const std::shared_ptr<RequestCancel> &cancel, const Stop &stop)
+{
+    const auto startTimer = [raw, &stop](std::chrono::milliseconds after) {
+        auto *timer = new QTimer(raw);
+        timer->setSingleShot(true);
+        QObject::connect(timer, &QTimer::timeout, raw, [stop] { stop(HttpClient::timedOutText()); });
+        timer->start(after);
+        return timer;
+    };
+    QTimer *connectTimer = startTimer(limits.connect);
+    QTimer *idleTimer = startTimer(limits.idle);
+    if (limits.total)
+        startTimer(*limits.total);
+    if (cancel)
+        QObject::connect(cancel.get(), &RequestCancel::cancelled, raw, [stop] { stop(HttpClient::cancelledText()); });
+    return {connectTimer, idleTimer};
+}
+
+} // namespace
+
 QCoro::Task<HttpReply> HttpClient::get(QUrl url, RequestLimits limits, std::shared_ptr<RequestCancel> cancel)
 {
     if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
@@ -99,23 +126,7 @@ QCoro::Task<HttpReply> HttpClient::get(QUrl url, RequestLimits limits, std::shar
         raw->abort();
     };
 
-    // Each timer is a child of the reply, so it dies with it.
-    auto *connectTimer = new QTimer(raw);
-    connectTimer->setSingleShot(true);
-    QObject::connect(connectTimer, &QTimer::timeout, raw, [stop] { stop(timedOutText()); });
-    connectTimer->start(limits.connect);
-    auto *idleTimer = new QTimer(raw);
-    idleTimer->setSingleShot(true);
-    QObject::connect(idleTimer, &QTimer::timeout, raw, [stop] { stop(timedOutText()); });
-    idleTimer->start(limits.idle);
-    if (limits.total) {
-        auto *totalTimer = new QTimer(raw);
-        totalTimer->setSingleShot(true);
-        QObject::connect(totalTimer, &QTimer::timeout, raw, [stop] { stop(timedOutText()); });
-        totalTimer->start(*limits.total);
-    }
-    if (cancel)
-        QObject::connect(cancel.get(), &RequestCancel::cancelled, raw, [stop] { stop(cancelledText()); });
+    const auto [connectTimer, idleTimer] = armLimits(raw, limits, cancel, stop);
 
     QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, run, stop, limits, connectTimer, idleTimer] {
         connectTimer->stop();
@@ -199,22 +210,7 @@ QCoro::Task<> HttpClient::download(QUrl url, RequestLimits limits, ChunkSink sin
         run->stopReason = reason;
         raw->abort();
     };
-    auto *connectTimer = new QTimer(raw);
-    connectTimer->setSingleShot(true);
-    QObject::connect(connectTimer, &QTimer::timeout, raw, [stop] { stop(timedOutText()); });
-    connectTimer->start(limits.connect);
-    auto *idleTimer = new QTimer(raw);
-    idleTimer->setSingleShot(true);
-    QObject::connect(idleTimer, &QTimer::timeout, raw, [stop] { stop(timedOutText()); });
-    idleTimer->start(limits.idle);
-    if (limits.total) {
-        auto *totalTimer = new QTimer(raw);
-        totalTimer->setSingleShot(true);
-        QObject::connect(totalTimer, &QTimer::timeout, raw, [stop] { stop(timedOutText()); });
-        totalTimer->start(*limits.total);
-    }
-    if (cancel)
-        QObject::connect(cancel.get(), &RequestCancel::cancelled, raw, [stop] { stop(cancelledText()); });
+    const auto [connectTimer, idleTimer] = armLimits(raw, limits, cancel, stop);
 
     const auto isSuccess = [raw] {
         const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

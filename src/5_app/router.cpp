@@ -3,7 +3,6 @@
 #include "1_foundation/log.h"
 #include "4_services/external_player_service.h"
 
-#include <QFile>
 #include <QHash>
 #include <QCoro/QCoroSignal>
 
@@ -67,9 +66,6 @@ QString Router::screenUrl(const QString &route)
     const QString file = files.value(route);
     if (file.isEmpty())
         return {};
-    // Screens not built yet show a plain placeholder that names the route.
-    if (!QFile::exists(QStringLiteral(":/Tessel/") + file))
-        return QStringLiteral("qrc:/Tessel/widgets/PlaceholderScreen.qml");
     return QStringLiteral("qrc:/Tessel/") + file;
 }
 

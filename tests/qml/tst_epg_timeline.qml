@@ -166,9 +166,12 @@ TestCase {
         const guide = screen.guide
         const grid = part("programmeGrid")
         const lane = guide.initialRow
-        tryVerify(function() { return block(lane, 0) !== null }, 20000, "the initial lane has its guide")
+        tryVerify(function() { return guide.programmesAt(lane) !== null && guide.programmesAt(lane).loaded }, 20000)
+        const programmes = guide.programmesAt(lane)
+        verify(programmes.count > 0, "the initial lane has its guide")
         const streamId = guide.channels.data(guide.channels.index(lane, 0), EpgChannelModel.StreamIdRole)
-        const word = block(lane, 0).title.split(" ")[0]
+        // A title of the lane's guide, drawn or not: search reads the loaded guide, not the blocks.
+        const word = programmes.data(programmes.index(programmes.count - 1, 0), EpgProgrammeModel.TitleRole).split(" ")[0]
         verify(word.length > 0)
 
         guide.query = word

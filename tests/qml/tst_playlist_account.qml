@@ -120,8 +120,11 @@ TestCase {
         // Four channels in five keep an archive; the first, number 1, keeps 3 days.
         compare(channels.count, 720)
         const list = part("catchUpChannelList")
-        tryVerify(function() { return list.itemAtIndex(0) !== null && list.itemAtIndex(0).activeFocus }, 5000)
+        tryVerify(function() { return list.itemAtIndex(0) !== null })
         compare(list.itemAtIndex(0).archive, "3 days archive")
+        // The search field holds the focus; Down goes to the first channel.
+        keyClick(Qt.Key_Down)
+        tryVerify(function() { return list.itemAtIndex(0).activeFocus }, 5000)
 
         // Its past programmes come from the stored guide: the provider has no guide requests for
         // a plain playlist.

@@ -1,4 +1,5 @@
 #include "common/demo_panel_process.h"
+#include "common/model_rows.h"
 #include "common/stdout_capture.h"
 #include "common/test_env.h"
 #include "2_data/api/auth_api.h"
@@ -20,21 +21,9 @@ namespace {
 
 const QString password = QStringLiteral("s3cr3t-pw");
 
-template<typename T>
-QList<T> decode(const char *json)
-{
-    QList<T> list;
-    for (const QJsonValue &value : QJsonDocument::fromJson(json).array())
-        list << T::fromJson(value.toObject());
-    return list;
-}
-
 QStringList ids(const SearchResultModel &model)
 {
-    QStringList list;
-    for (int row = 0; row < model.rowCount(); ++row)
-        list << model.index(row, 0).data(SearchResultModel::IdRole).toString();
-    return list;
+    return roleTexts(model, SearchResultModel::IdRole);
 }
 
 // The plain filter the search must agree with: lower-cased names containing the lower-cased text.
@@ -133,11 +122,11 @@ void TestSearch::matches()
 {
     QFETCH(QString, text);
     const auto catalogue = SearchCatalogue::build(
-        decode<ChannelLive>(R"([{"stream_id":1,"name":"BBC One"},{"stream_id":2,"name":"bbc news"},
+        decodeRows<ChannelLive>(R"([{"stream_id":1,"name":"BBC One"},{"stream_id":2,"name":"bbc news"},
                                  {"stream_id":3},{"stream_id":4,"name":null},{"stream_id":5,"name":""}])"),
-        decode<ChannelMovie>(R"([{"stream_id":11,"name":"Money Heist"},{"stream_id":12,"name":"L'ÉCOLE"},
+        decodeRows<ChannelMovie>(R"([{"stream_id":11,"name":"Money Heist"},{"stream_id":12,"name":"L'ÉCOLE"},
                                   {"stream_id":13}])"),
-        decode<ChannelSerie>(R"([{"series_id":21,"name":"One Heist"},{"series_id":22,"plot":"bbc one heist"}])"));
+        decodeRows<ChannelSerie>(R"([{"series_id":21,"name":"One Heist"},{"series_id":22,"plot":"bbc one heist"}])"));
     CatalogueSearch search;
     search.setCatalogue(catalogue);
     QAbstractItemModelTester liveTester(search.live());
@@ -296,12 +285,12 @@ void TestSearch::liveChannelPlays()
 {
     ExternalPlayerService *service = ExternalPlayerService::instance();
     QSignalSpy builtIn(service, &ExternalPlayerService::builtInRequested);
-    const auto channels = decode<ChannelLive>(R"([{"stream_id":"42","category_id":"3"},{"stream_id":7,"name":"News"}])");
+    const auto channels = decodeRows<ChannelLive>(R"([{"stream_id":"42","category_id":"3"},{"stream_id":7,"name":"News"}])");
     const CatalogueItem nameless(channels.at(0));
     QCOMPARE(LiveChannelPlayer::play(nameless), 0);
 
     QVERIFY(logIn());
-    QCOMPARE(LiveChannelPlayer::play(CatalogueItem(decode<ChannelMovie>(R"([{"stream_id":"42"}])").at(0))), 0);
+    QCOMPARE(LiveChannelPlayer::play(CatalogueItem(decodeRows<ChannelMovie>(R"([{"stream_id":"42"}])").at(0))), 0);
     QCOMPARE(builtIn.count(), 0);
 
     QVERIFY(LiveChannelPlayer::play(nameless) > 0);

@@ -1,4 +1,5 @@
 #include "common/demo_panel_process.h"
+#include "common/model_rows.h"
 #include "common/test_env.h"
 #include "2_data/api/auth_api.h"
 #include "2_data/models/catalogue_decode.h"
@@ -18,21 +19,9 @@
 // grid; playback goes through the real player service with the demo panel's account.
 namespace {
 
-template<typename T>
-QList<T> decode(const char *json)
-{
-    QList<T> list;
-    for (const QJsonValue &value : QJsonDocument::fromJson(json).array())
-        list << T::fromJson(value.toObject());
-    return list;
-}
-
 QStringList names(const QAbstractItemModel &model)
 {
-    QStringList list;
-    for (int row = 0; row < model.rowCount(); ++row)
-        list << model.index(row, 0).data(VodGridModel::NameRole).toString();
-    return list;
+    return roleTexts(model, VodGridModel::NameRole);
 }
 
 // What the player service hands to the built-in player, and the means to close it with a result.
@@ -151,7 +140,7 @@ void TestVodPages::gridFiltersAndAnnouncesHearts()
 {
     VodGridModel grid;
     QAbstractItemModelTester tester(&grid, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    grid.setRows(decode<ChannelMovie>(R"([
+    grid.setRows(decodeRows<ChannelMovie>(R"([
         {"stream_id":1,"name":"The Matrix"},
         {"stream_id":2},
         {"stream_id":3,"name":"Matilda","rating":7.1},
@@ -183,7 +172,7 @@ void TestVodPages::gridFiltersAndAnnouncesHearts()
     QVERIFY(grid.index(3).data(VodGridModel::FavoriteRole).toBool());
 
     // Series use their own id and cover.
-    grid.setRows(decode<ChannelSerie>(R"([{"series_id":"9","name":"Dark","cover":"http://x/c.png"}])"));
+    grid.setRows(decodeRows<ChannelSerie>(R"([{"series_id":"9","name":"Dark","cover":"http://x/c.png"}])"));
     QCOMPARE(grid.index(0).data(VodGridModel::IdRole).toString(), QStringLiteral("9"));
     QCOMPARE(grid.index(0).data(VodGridModel::IconRole).toString(), QStringLiteral("http://x/c.png"));
 }
@@ -228,7 +217,7 @@ void TestVodPages::movieWithoutDetailsPlaysFromList()
     WatchingCubit watching;
     MovieDetailsPage page;
     page.setWatchingCubit(&watching);
-    ChannelMovie movie = decode<ChannelMovie>(
+    ChannelMovie movie = decodeRows<ChannelMovie>(
         R"([{"stream_id":"77","name":"Heat","stream_icon":"http://x/p.png","container_extension":"mkv"}])")
                              .first();
     page.setItem(CatalogueItem(movie));

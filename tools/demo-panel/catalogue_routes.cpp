@@ -70,21 +70,6 @@ std::optional<Reply> misbehaviour(Panel &panel, bool listOrGuide)
     return std::nullopt;
 }
 
-std::string xmlEscape(const std::string &text)
-{
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 // Plain hex colours only: Qt's SVG renderer (SVG Tiny) ignores hsl() and draws such fills black.
 const char *const badgeColours[] = {"#1D4ED8", "#B91C1C", "#047857", "#7C3AED", "#C2410C", "#0F766E",
                                     "#BE185D", "#4338CA", "#15803D", "#A16207", "#0369A1", "#9D174D"};

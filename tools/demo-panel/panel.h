@@ -151,5 +151,7 @@ private:
 };
 
 std::string jsonEscape(const std::string &text);
+// Text for an XML attribute or element (SVG labels, XMLTV guides).
+std::string xmlEscape(const std::string &text);
 
 } // namespace demo

@@ -17,22 +17,6 @@ namespace demo {
 
 namespace {
 
-std::string xmlEscape(const std::string &text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 // XMLTV times; channels alternate between UTC and a +0100 offset, as guides assembled from
 // several grabbers do.
 std::string xmltvTime(long long seconds, bool offset)

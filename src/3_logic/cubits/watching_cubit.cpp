@@ -16,8 +16,7 @@ const QString seriesKey = QStringLiteral("series");
 WatchingCubit::WatchingCubit(QObject *parent)
     : StateHolderOf(WatchingState{decodeList(watchingLocale().read(moviesKey)),
                                   decodeList(watchingLocale().read(seriesKey))},
-                    parent),
-      m_store(watchingLocale())
+                    parent)
 {
 }
 
@@ -59,7 +58,8 @@ QCoro::Task<> WatchingCubit::add(WatchingModel entry, bool movie)
     for (const WatchingModel &item : list)
         array.append(item.toJson());
     const QString text = QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
-    co_await m_store.write(movie ? moviesKey : seriesKey, text);
+    // Looked up at each write, like every other store user, so it is the container open now.
+    co_await watchingLocale().write(movie ? moviesKey : seriesKey, text);
     const WatchingState &now = std::get<WatchingState>(state());
     emitState(movie ? WatchingState{list, now.series} : WatchingState{now.movies, list});
 }

@@ -4,7 +4,6 @@
 
 #include <QQmlEngine>
 
-class StoreContainer;
 
 struct WatchingState
 {
@@ -40,5 +39,4 @@ public:
 private:
     static WatchingModel fromMap(const QVariantMap &map);
     QCoro::Task<> add(WatchingModel entry, bool movie);
-    StoreContainer &m_store;
 };
