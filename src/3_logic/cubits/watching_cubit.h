@@ -4,7 +4,6 @@
 
 #include <QQmlEngine>
 
-
 struct WatchingState
 {
     static constexpr const char *name = "WatchingState";
