@@ -41,8 +41,6 @@ Item {
         id: spinnerLoader
         anchors.centerIn: parent
         active: root.busyIndicator && image.status === Image.Loading
-        // Made between frames: a row of posters scrolled in starts as many spinners at once.
-        asynchronous: true
         source: "Spinner.qml"
         onLoaded: {
             const spinner = spinnerLoader.item as Spinner
