@@ -196,6 +196,8 @@ int main(int argc, char **argv)
 
     std::vector<double> keyToFrame;
     std::vector<double> plain;
+    // The longest stall so far after each keystroke: where in the typing the worst one was.
+    std::vector<double> stallSoFar;
     int mostResults = 0;
     StallMeter stalls;
     stalls.start();
@@ -220,6 +222,7 @@ int main(int argc, char **argv)
             // one that shows them as they are.
             window->update();
             keyToFrame.push_back(ms(nextSwapAfter(appliedNs) - sentNs));
+            stallSoFar.push_back(stalls.longestMs());
             mostResults = std::max(mostResults, search->live()->count() + search->movies()->count()
                                                     + search->series()->count());
         }
@@ -243,6 +246,10 @@ int main(int argc, char **argv)
 
     std::fprintf(stderr, "bench_search: key to frame, in order (ms):");
     for (const double value : keyToFrame)
+        std::fprintf(stderr, " %.0f", value);
+    std::fprintf(stderr, "\n");
+    std::fprintf(stderr, "bench_search: longest UI stall so far, after each keystroke (ms):");
+    for (const double value : stallSoFar)
         std::fprintf(stderr, " %.0f", value);
     std::fprintf(stderr, "\n");
     const double ourP95 = percentile(keyToFrame, 0.95);

@@ -102,13 +102,43 @@ void SearchResultModel::setRows(std::shared_ptr<const SearchCatalogue> catalogue
     // A keystroke often leaves a kind's results as they were: the views keep their cards.
     if (catalogue == m_catalogue && rows == m_rows)
         return;
+    if (!catalogue)
+        rows.clear();
     const int before = count();
-    beginResetModel();
-    m_catalogue = std::move(catalogue);
-    m_rows = std::move(rows);
-    if (!m_catalogue)
-        m_rows.clear();
-    endResetModel();
+    if (catalogue != m_catalogue) {
+        // Rows of another catalogue say nothing about the old ones.
+        beginResetModel();
+        m_catalogue = std::move(catalogue);
+        m_rows = std::move(rows);
+        endResetModel();
+    } else {
+        // Changed in place: the views refill the cards they have rather than build them all
+        // anew, which on a keystroke took the UI thread longer than a frame.
+        const int after = int(rows.size());
+        const int common = std::min(before, after);
+        int firstChanged = 0;
+        while (firstChanged < common && m_rows.at(firstChanged) == rows.at(firstChanged))
+            ++firstChanged;
+        int lastChanged = common - 1;
+        while (lastChanged >= firstChanged && m_rows.at(lastChanged) == rows.at(lastChanged))
+            --lastChanged;
+        // Each step leaves the rows it does not announce as they were: the rows that go first,
+        // then the common rows change, then the new ones come.
+        if (after < before) {
+            beginRemoveRows({}, after, before - 1);
+            m_rows.resize(after);
+            endRemoveRows();
+        }
+        if (firstChanged <= lastChanged) {
+            std::copy(rows.cbegin() + firstChanged, rows.cbegin() + lastChanged + 1, m_rows.begin() + firstChanged);
+            Q_EMIT dataChanged(index(firstChanged), index(lastChanged), {NameRole, IdRole, IconRole});
+        }
+        if (after > before) {
+            beginInsertRows({}, before, after - 1);
+            m_rows = std::move(rows);
+            endInsertRows();
+        }
+    }
     if (count() != before)
         Q_EMIT countChanged();
 }

@@ -48,6 +48,7 @@ private Q_SLOTS:
     void cleanup();
     void matches_data();
     void matches();
+    void keystrokesChangeRowsInPlace();
     void typedDuringDownloadThenFiltered_data();
     void typedDuringDownloadThenFiltered();
     void newerTextWins();
@@ -138,6 +139,50 @@ void TestSearch::matches()
     // An empty text clears every list.
     search.setQuery(QString());
     QCOMPARE(search.live()->count() + search.movies()->count() + search.series()->count(), 0);
+}
+
+// A keystroke changes the result rows in place (views refill the cards they have): rows added or
+// removed at the end, changed rows announced as such; only a new catalogue resets the lists.
+void TestSearch::keystrokesChangeRowsInPlace()
+{
+    const auto catalogue = SearchCatalogue::build(
+        decode<ChannelLive>(R"([{"stream_id":1,"name":"Sky One"},{"stream_id":2,"name":"Sky Two"},
+                                 {"stream_id":3,"name":"Skyline"},{"stream_id":4,"name":"BBC Two"}])"),
+        {}, {});
+    CatalogueSearch search;
+    search.setCatalogue(catalogue);
+    SearchResultModel &live = *search.live();
+    QAbstractItemModelTester tester(&live);
+    QSignalSpy resets(&live, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&live, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&live, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(&live, &QAbstractItemModel::dataChanged);
+
+    search.setQuery(QStringLiteral("sky"));
+    QCOMPARE(ids(live), (QStringList{"1", "2", "3"}));
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(changed.count(), 0);
+
+    // "two": both rows left show other items than before, the third goes.
+    search.setQuery(QStringLiteral("two"));
+    QCOMPARE(ids(live), (QStringList{"2", "4"}));
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(removed.last().at(1).toInt(), 2);
+    QCOMPARE(removed.last().at(2).toInt(), 2);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.last().at(0).toModelIndex().row(), 0);
+    QCOMPARE(changed.last().at(1).toModelIndex().row(), 1);
+    QCOMPARE(live.data(live.index(1), SearchResultModel::NameRole).toString(), QStringLiteral("BBC Two"));
+
+    search.setQuery(QString());
+    QCOMPARE(live.count(), 0);
+    QCOMPARE(resets.count(), 0);
+
+    // Another download: the old rows mean nothing in it.
+    search.setQuery(QStringLiteral("sky"));
+    search.setCatalogue(SearchCatalogue::build(decode<ChannelLive>(R"([{"stream_id":9,"name":"Sky Max"}])"), {}, {}));
+    QCOMPARE(ids(live), QStringList{"9"});
+    QCOMPARE(resets.count(), 1);
 }
 
 void TestSearch::typedDuringDownloadThenFiltered_data()

@@ -23,7 +23,35 @@ AppScreen {
         id: searchModel
     }
 
-    Component.onCompleted: searchModel.load()
+    Component.onCompleted: {
+        searchModel.load()
+        // One hidden card, made bit by bit while the catalogue downloads: the first card of a
+        // kind costs far more than the next ones, and the first keystroke should not pay it.
+        cardWarmUp.setSource("SearchResultCard.qml", { name: "", icon: "" })
+    }
+
+    Loader {
+        id: cardWarmUp
+        visible: false
+        asynchronous: true
+    }
+
+    // How many of the "All" page's rows take results (0 to 3). The first results give the rows
+    // their first cards one frame apart: all three at once held the UI thread for frames.
+    property int _rowsReady: 0
+    function _readyNextRow() {
+        screen._rowsReady += 1
+        if (screen._rowsReady < 3)
+            Defer.afterFrame(screen, function() { screen._readyNextRow() })
+    }
+    Connections {
+        target: searchModel
+        enabled: screen._rowsReady === 0
+        function onResultsChanged() {
+            if (searchModel.query.length > 0)
+                screen._readyNextRow()
+        }
+    }
 
     ParentalControlWidget {
         id: pinDialog
@@ -334,7 +362,7 @@ AppScreen {
                         title: "Live TV"
                         results: searchModel.live
                         objectName: "liveSection"
-                        active: allPage.SwipeView.isCurrentItem
+                        active: allPage.SwipeView.isCurrentItem && screen._rowsReady > 0
                         onActivated: function(row) { screen._activate(searchModel.live, "live", row) }
                         onLeaveUp: allPage.moveFrom(liveSection.list, -1)
                         onLeaveDown: allPage.moveFrom(liveSection.list, 1)
@@ -344,7 +372,7 @@ AppScreen {
                         title: "Movies"
                         results: searchModel.movies
                         objectName: "movieSection"
-                        active: allPage.SwipeView.isCurrentItem
+                        active: allPage.SwipeView.isCurrentItem && screen._rowsReady > 1
                         onActivated: function(row) { screen._activate(searchModel.movies, "movie", row) }
                         onLeaveUp: allPage.moveFrom(movieSection.list, -1)
                         onLeaveDown: allPage.moveFrom(movieSection.list, 1)
@@ -354,7 +382,7 @@ AppScreen {
                         title: "Series"
                         results: searchModel.series
                         objectName: "seriesSection"
-                        active: allPage.SwipeView.isCurrentItem
+                        active: allPage.SwipeView.isCurrentItem && screen._rowsReady > 2
                         onActivated: function(row) { screen._activate(searchModel.series, "series", row) }
                         onLeaveUp: allPage.moveFrom(seriesSection.list, -1)
                         onLeaveDown: allPage.moveFrom(seriesSection.list, 1)
