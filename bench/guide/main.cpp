@@ -18,6 +18,7 @@
 #include "4_services/player/player_engine.h"
 #include "5_app/network_images.h"
 #include "common/process_memory.h"
+#include "../common/bench_setup.h"
 #include "../common/frame_clock.h"
 
 #include <QElapsedTimer>
@@ -139,18 +140,12 @@ Figures run(QQuickWindow &, QObject &root, DemoPanelProcess &panel, const QList<
     return figures;
 }
 
-void target(const char *what, double value, double limit, const char *unit)
-{
-    std::printf("target %-48s %8.1f %s (limit %.1f): %s\n", what, value, unit, limit, value <= limit ? "met" : "NOT met");
-}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    useX11OpenGL();
     QGuiApplication app(argc, argv);
     PlayerEngine::initialiseProcess();
     g_clock.start();
@@ -164,14 +159,8 @@ int main(int argc, char **argv)
     TestEnvironment env;
     openAllContainers();
     DemoPanelProcess panel({QStringLiteral("--live"), QString::number(live)});
-    if (!panel.isRunning()) {
-        std::fprintf(stderr, "bench_guide: the demo panel did not start\n");
+    if (!demoLoggedIn("bench_guide", panel))
         return 1;
-    }
-    if (!QCoro::waitFor(AuthApi().login(QStringLiteral("demo"), QStringLiteral("demo"), panel.baseUrl()))) {
-        std::fprintf(stderr, "bench_guide: the demo login failed\n");
-        return 1;
-    }
     IpTvApi api;
     QList<ChannelLive> channels = waitForOrThrow(api.getLiveChannels());
     // Only channels the panel keeps a guide for.
@@ -228,11 +217,11 @@ int main(int argc, char **argv)
     const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
     std::printf("ratios (5,000 / baseline): first frame %.2f, longest step-to-frame %.2f\n",
                 ratio(big.firstFrameMs, baseline.firstFrameMs), ratio(big.longestStepMs, baseline.longestStepMs));
-    target("first complete frame after the push", big.firstFrameMs, 300, "ms");
-    target("longest step-to-frame while scrolling", big.longestStepMs, 33, "ms");
-    target("guide requests in flight (bloc)", big.maxInFlight, EpgBloc::maxInFlight, "");
-    target("guide requests in flight (panel)", big.panelMaxInFlight, EpgBloc::maxInFlight, "");
-    target("memory after scrolling / after first frame", ratio(big.scrolledMb, big.firstFrameMb), 1.5, "x");
+    printTarget("first complete frame after the push", big.firstFrameMs, 300, "ms");
+    printTarget("longest step-to-frame while scrolling", big.longestStepMs, 33, "ms");
+    printTarget("guide requests in flight (bloc)", big.maxInFlight, EpgBloc::maxInFlight, "");
+    printTarget("guide requests in flight (panel)", big.panelMaxInFlight, EpgBloc::maxInFlight, "");
+    printTarget("memory after scrolling / after first frame", ratio(big.scrolledMb, big.firstFrameMb), 1.5, "x");
     root.reset();
     return 0;
 }

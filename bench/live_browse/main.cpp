@@ -7,6 +7,7 @@
 // Baseline from the same run: one ordinary category of the same panel (a few hundred channels).
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" bench_live_browse [--live N] [--presses N]
+#include "../common/bench_setup.h"
 #include "../common/stall_meter.h"
 #include "common/demo_panel_process.h"
 #include "common/test_env.h"
@@ -126,18 +127,12 @@ Figures browse(QQuickWindow &window, LiveTvBrowser &browser, QQuickItem &list, s
     return figures;
 }
 
-void target(const char *what, double value, double limit, const char *unit)
-{
-    std::printf("target %-44s %8.1f %s (limit %.1f): %s\n", what, value, unit, limit, value <= limit ? "met" : "NOT met");
-}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    useX11OpenGL();
     QGuiApplication app(argc, argv);
     PlayerEngine::initialiseProcess();
     g_clock.start();
@@ -155,14 +150,8 @@ int main(int argc, char **argv)
     TestEnvironment env;
     openAllContainers();
     DemoPanelProcess panel({QStringLiteral("--live"), QString::number(live)});
-    if (!panel.isRunning()) {
-        std::fprintf(stderr, "bench_live_browse: the demo panel did not start\n");
+    if (!demoLoggedIn("bench_live_browse", panel))
         return 1;
-    }
-    if (!QCoro::waitFor(AuthApi().login(QStringLiteral("demo"), QStringLiteral("demo"), panel.baseUrl()))) {
-        std::fprintf(stderr, "bench_live_browse: the demo login failed\n");
-        return 1;
-    }
 
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral(TESSEL_QML_IMPORT_DIR));
@@ -203,9 +192,9 @@ int main(int argc, char **argv)
     std::printf("ratios (full / baseline): first rows %.2f, key-to-frame %.2f, UI stall %.2f\n",
                 ratio(big.firstRowsMs, baseline.firstRowsMs), ratio(big.longestKeyToFrameMs, baseline.longestKeyToFrameMs),
                 ratio(big.longestStallMs, baseline.longestStallMs));
-    target("first rows drawn after the list arrived", big.firstRowsMs, 100, "ms");
-    target("longest key-to-frame while scrolling", big.longestKeyToFrameMs, 33, "ms");
-    target("memory after scrolling / after arrival", ratio(big.scrolledMb, big.arrivedMb), 1.5, "x");
+    printTarget("first rows drawn after the list arrived", big.firstRowsMs, 100, "ms");
+    printTarget("longest key-to-frame while scrolling", big.longestKeyToFrameMs, 33, "ms");
+    printTarget("memory after scrolling / after arrival", ratio(big.scrolledMb, big.arrivedMb), 1.5, "x");
     root.reset();
     return 0;
 }

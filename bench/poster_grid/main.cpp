@@ -9,6 +9,7 @@
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" bench_poster_grid [--movies N] [--presses N]
 // --presses 0 scrolls the whole list (one press per grid row; about nine minutes for 100,000).
+#include "../common/bench_setup.h"
 #include "../common/stall_meter.h"
 #include "common/demo_panel_process.h"
 #include "common/test_env.h"
@@ -105,18 +106,12 @@ Figures scroll(QQuickWindow &window, VodBrowser &browser, QQuickItem &grid, std:
     return figures;
 }
 
-void target(const char *what, double value, double limit, const char *unit)
-{
-    std::printf("target %-44s %8.1f %s (limit %.1f): %s\n", what, value, unit, limit, value <= limit ? "met" : "NOT met");
-}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    useX11OpenGL();
     QGuiApplication app(argc, argv);
     PlayerEngine::initialiseProcess();
     g_clock.start();
@@ -134,14 +129,8 @@ int main(int argc, char **argv)
     TestEnvironment env;
     openAllContainers();
     DemoPanelProcess panel({QStringLiteral("--movies"), QString::number(movies)});
-    if (!panel.isRunning()) {
-        std::fprintf(stderr, "bench_poster_grid: the demo panel did not start\n");
+    if (!demoLoggedIn("bench_poster_grid", panel))
         return 1;
-    }
-    if (!QCoro::waitFor(AuthApi().login(QStringLiteral("demo"), QStringLiteral("demo"), panel.baseUrl()))) {
-        std::fprintf(stderr, "bench_poster_grid: the demo login failed\n");
-        return 1;
-    }
     MovieCatyBloc &categories = *AppRoot::instance()->movieCatyBloc();
     categories.load();
     spinUntil([&] { return categories.status() != MovieCatyBloc::Status::MovieCatyLoading
@@ -195,9 +184,9 @@ int main(int argc, char **argv)
     std::printf("ratios (full / baseline): key-to-frame %.2f, longest frame %.2f, UI stall %.2f\n",
                 ratio(big.longestKeyToFrameMs, baseline.longestKeyToFrameMs),
                 ratio(big.longestFrameMs, baseline.longestFrameMs), ratio(big.longestStallMs, baseline.longestStallMs));
-    target("longest key-to-frame while scrolling", big.longestKeyToFrameMs, 33, "ms");
-    target("longest UI-thread stall while scrolling", big.longestStallMs, 33, "ms");
-    target("memory after scrolling / first screen", ratio(big.scrolledMb, big.firstScreenMb), 1.5, "x");
+    printTarget("longest key-to-frame while scrolling", big.longestKeyToFrameMs, 33, "ms");
+    printTarget("longest UI-thread stall while scrolling", big.longestStallMs, 33, "ms");
+    printTarget("memory after scrolling / first screen", ratio(big.scrolledMb, big.firstScreenMb), 1.5, "x");
     root.reset();
     return 0;
 }

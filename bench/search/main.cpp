@@ -9,6 +9,7 @@
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" bench_search [--live N] [--movies N] [--series N]
 //                                                         [--word WORD] [--rounds N]
+#include "../common/bench_setup.h"
 #include "../common/frame_clock.h"
 #include "../common/stall_meter.h"
 #include "common/demo_panel_process.h"
@@ -45,11 +46,6 @@ double percentile(std::vector<double> values, double p)
     return values[at];
 }
 
-void target(const char *what, double value, double limit, const char *unit)
-{
-    std::printf("target %-52s %8.2f %s (limit %.1f): %s\n", what, value, unit, limit,
-                value <= limit ? "met" : "NOT met");
-}
 
 double trimmedMiB()
 {
@@ -84,9 +80,7 @@ QStringList roundTexts(const QString &word)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    useX11OpenGL();
     QGuiApplication app(argc, argv);
     PlayerEngine::initialiseProcess();
     g_clock.start();
@@ -114,14 +108,8 @@ int main(int argc, char **argv)
     openAllContainers();
     DemoPanelProcess panel({QStringLiteral("--live"), QString::number(live), QStringLiteral("--movies"),
                             QString::number(movies), QStringLiteral("--series"), QString::number(series)});
-    if (!panel.isRunning()) {
-        std::fprintf(stderr, "bench_search: the demo panel did not start\n");
+    if (!demoLoggedIn("bench_search", panel))
         return 1;
-    }
-    if (!QCoro::waitFor(AuthApi().login(QStringLiteral("demo"), QStringLiteral("demo"), panel.baseUrl()))) {
-        std::fprintf(stderr, "bench_search: the demo login failed\n");
-        return 1;
-    }
 
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral(TESSEL_QML_IMPORT_DIR));
@@ -264,9 +252,9 @@ int main(int argc, char **argv)
     std::printf("memory     screen %.1f MB, decoded lists alone %.1f MB\n", screenMb, decodedMb);
     std::printf("ratios     key-to-frame p95 / plain filter p95 %.2f; screen memory / decoded lists %.2f\n",
                 plainP95 > 0 ? ourP95 / plainP95 : 0.0, decodedMb > 0 ? screenMb / decodedMb : 0.0);
-    target("key to updated counts and results drawn, p95", ourP95, 50, "ms");
-    target("longest UI-thread stall while typing", longestStallMs, 33, "ms");
-    target("screen memory / decoded lists", decodedMb > 0 ? screenMb / decodedMb : 0.0, 1.5, "x");
+    printTarget("key to updated counts and results drawn, p95", ourP95, 50, "ms");
+    printTarget("longest UI-thread stall while typing", longestStallMs, 33, "ms");
+    printTarget("screen memory / decoded lists", decodedMb > 0 ? screenMb / decodedMb : 0.0, 1.5, "x");
     root.reset();
     return 0;
 }

@@ -6,6 +6,7 @@
 // - a 3-hour window of every channel read back from the store (median of 7 reads).
 //
 //   bench_xmltv [--live N] [--desc-bytes N]
+#include "../common/bench_setup.h"
 #include "common/demo_panel_process.h"
 #include "common/process_memory.h"
 #include "common/test_env.h"
@@ -62,12 +63,6 @@ bool download(const QString &url, const QString &path)
     return ok;
 }
 
-void target(const char *what, double value, double limit, const char *unit, bool atLeast = false)
-{
-    const bool met = atLeast ? value >= limit : value <= limit;
-    std::printf("target %-52s %8.2f %s (%s %.2f): %s\n", what, value, unit, atLeast ? "at least" : "limit", limit,
-                met ? "met" : "NOT met");
-}
 
 } // namespace
 
@@ -94,14 +89,8 @@ int main(int argc, char **argv)
     DemoPanelProcess panel({QStringLiteral("--live"), QString::number(live), QStringLiteral("--unique-guide-ids"),
                             QStringLiteral("--guide-days"), QStringLiteral("7"), QStringLiteral("--guide-desc-bytes"),
                             QString::number(descBytes)});
-    if (!panel.isRunning()) {
-        std::fprintf(stderr, "bench_xmltv: the demo panel did not start\n");
+    if (!demoLoggedIn("bench_xmltv", panel))
         return 1;
-    }
-    if (!QCoro::waitFor(AuthApi().login(QStringLiteral("demo"), QStringLiteral("demo"), panel.baseUrl()))) {
-        std::fprintf(stderr, "bench_xmltv: the demo login failed\n");
-        return 1;
-    }
     IpTvApi api;
     const QList<ChannelLive> channels = waitForOrThrow(api.getLiveChannels());
     const QString account = LocaleApi::currentUser()->id();
@@ -165,8 +154,8 @@ int main(int argc, char **argv)
     std::printf("import (download, gzip, XML, SQLite): %7.2f s   speed vs xmllint %.2f\n", importS, lintS / importS);
     std::printf("memory: %.1f MB before, peak %.1f MB\n", beforeMb, peakMb);
     std::printf("window: %d channels, %d programmes in 3 hours, median %.2f ms\n", covered, rows, queryMs);
-    target("import speed relative to xmllint --stream", lintS / importS, 0.5, "x", true);
-    target("peak resident memory during the import", peakMb, 200, "MB");
-    target("3-hour window of 5,000 channels", queryMs, 20, "ms");
+    printTarget("import speed relative to xmllint --stream", lintS / importS, 0.5, "x", true);
+    printTarget("peak resident memory during the import", peakMb, 200, "MB");
+    printTarget("3-hour window of 5,000 channels", queryMs, 20, "ms");
     return 0;
 }
