@@ -146,7 +146,7 @@ void TestSearch::matches()
 void TestSearch::keystrokesChangeRowsInPlace()
 {
     const auto catalogue = SearchCatalogue::build(
-        decode<ChannelLive>(R"([{"stream_id":1,"name":"Sky One"},{"stream_id":2,"name":"Sky Two"},
+        decodeRows<ChannelLive>(R"([{"stream_id":1,"name":"Sky One"},{"stream_id":2,"name":"Sky Two"},
                                  {"stream_id":3,"name":"Skyline"},{"stream_id":4,"name":"BBC Two"}])"),
         {}, {});
     CatalogueSearch search;
@@ -180,7 +180,7 @@ void TestSearch::keystrokesChangeRowsInPlace()
 
     // Another download: the old rows mean nothing in it.
     search.setQuery(QStringLiteral("sky"));
-    search.setCatalogue(SearchCatalogue::build(decode<ChannelLive>(R"([{"stream_id":9,"name":"Sky Max"}])"), {}, {}));
+    search.setCatalogue(SearchCatalogue::build(decodeRows<ChannelLive>(R"([{"stream_id":9,"name":"Sky Max"}])"), {}, {}));
     QCOMPARE(ids(live), QStringList{"9"});
     QCOMPARE(resets.count(), 1);
 }
