@@ -126,7 +126,10 @@ QCoro::Task<HttpReply> HttpClient::get(QUrl url, RequestLimits limits, std::shar
         raw->abort();
     };
 
-    const auto [connectTimer, idleTimer] = armLimits(raw, limits, cancel, stop);
+    // Plain names, not a structured binding: the lambdas below capture them.
+    const std::pair<QTimer *, QTimer *> timers = armLimits(raw, limits, cancel, stop);
+    QTimer *const connectTimer = timers.first;
+    QTimer *const idleTimer = timers.second;
 
     QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, run, stop, limits, connectTimer, idleTimer] {
         connectTimer->stop();
@@ -210,7 +213,10 @@ QCoro::Task<> HttpClient::download(QUrl url, RequestLimits limits, ChunkSink sin
         run->stopReason = reason;
         raw->abort();
     };
-    const auto [connectTimer, idleTimer] = armLimits(raw, limits, cancel, stop);
+    // Plain names, not a structured binding: the lambdas below capture them.
+    const std::pair<QTimer *, QTimer *> timers = armLimits(raw, limits, cancel, stop);
+    QTimer *const connectTimer = timers.first;
+    QTimer *const idleTimer = timers.second;
 
     const auto isSuccess = [raw] {
         const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
