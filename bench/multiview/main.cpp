@@ -137,14 +137,8 @@ Figures measure(QQuickWindow &window, const DemoPanelProcess &panel, int count, 
         if (drawn <= 0)
             figures.played = false;
     }
-    // The render thread draws the tiles until its next sync: the items let go of their engines
-    // and leave the scene first, and only some frames later do the engines go.
     for (Tile &tile : tiles) {
         tile.item->setEngine(nullptr);
-        tile.item->setVisible(false);
-    }
-    runFor(300);
-    for (Tile &tile : tiles) {
         delete tile.item;
         tile.engine->dispose();
         delete tile.engine;
