@@ -140,7 +140,6 @@ Figures run(QQuickWindow &, QObject &root, DemoPanelProcess &panel, const QList<
     return figures;
 }
 
-
 } // namespace
 
 int main(int argc, char **argv)

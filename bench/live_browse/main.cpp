@@ -127,7 +127,6 @@ Figures browse(QQuickWindow &window, LiveTvBrowser &browser, QQuickItem &list, s
     return figures;
 }
 
-
 } // namespace
 
 int main(int argc, char **argv)

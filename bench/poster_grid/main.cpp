@@ -106,7 +106,6 @@ Figures scroll(QQuickWindow &window, VodBrowser &browser, QQuickItem &grid, std:
     return figures;
 }
 
-
 } // namespace
 
 int main(int argc, char **argv)

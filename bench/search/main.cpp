@@ -46,7 +46,6 @@ double percentile(std::vector<double> values, double p)
     return values[at];
 }
 
-
 double trimmedMiB()
 {
     malloc_trim(0);

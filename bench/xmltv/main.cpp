@@ -63,7 +63,6 @@ bool download(const QString &url, const QString &path)
     return ok;
 }
 
-
 } // namespace
 
 int main(int argc, char **argv)
