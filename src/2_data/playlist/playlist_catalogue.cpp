@@ -400,40 +400,37 @@ QCoro::Task<> PlaylistCatalogue::download(QString url, QString filePath)
     file->close();
 }
 
+// The account's store, made ready first, read on the thread pool.
+template<typename T, typename Read>
+QCoro::Task<T> PlaylistCatalogue::readStored(UserModel user, Read read)
+{
+    QCoro::Task<QString> opening = ready(std::move(user));
+    const QString path = co_await opening;
+    QCoro::Task<T> reading = readOffThread<T>(path, std::move(read));
+    co_return co_await reading;
+}
+
 QCoro::Task<QList<CategoryModel>> PlaylistCatalogue::categories(UserModel user, PlaylistStore::Kind kind)
 {
-    QCoro::Task<QString> opening = ready(user);
-    const QString path = co_await opening;
-    QCoro::Task<QList<CategoryModel>> reading
-        = readOffThread<QList<CategoryModel>>(path, [kind](const PlaylistStore &store) { return store.categories(kind); });
-    co_return co_await reading;
+    return readStored<QList<CategoryModel>>(std::move(user), [kind](const PlaylistStore &store) { return store.categories(kind); });
 }
 
 QCoro::Task<QList<ChannelLive>> PlaylistCatalogue::liveChannels(UserModel user, std::optional<QString> categoryId)
 {
-    QCoro::Task<QString> opening = ready(user);
-    const QString path = co_await opening;
-    QCoro::Task<QList<ChannelLive>> reading = readOffThread<QList<ChannelLive>>(
-        path, [categoryId](const PlaylistStore &store) { return store.liveChannels(categoryId); });
-    co_return co_await reading;
+    return readStored<QList<ChannelLive>>(
+        std::move(user), [categoryId](const PlaylistStore &store) { return store.liveChannels(categoryId); });
 }
 
 QCoro::Task<QList<ChannelMovie>> PlaylistCatalogue::movies(UserModel user, std::optional<QString> categoryId)
 {
-    QCoro::Task<QString> opening = ready(user);
-    const QString path = co_await opening;
-    QCoro::Task<QList<ChannelMovie>> reading = readOffThread<QList<ChannelMovie>>(
-        path, [categoryId](const PlaylistStore &store) { return store.movies(categoryId); });
-    co_return co_await reading;
+    return readStored<QList<ChannelMovie>>(
+        std::move(user), [categoryId](const PlaylistStore &store) { return store.movies(categoryId); });
 }
 
 QCoro::Task<QList<ChannelSerie>> PlaylistCatalogue::series(UserModel user, std::optional<QString> categoryId)
 {
-    QCoro::Task<QString> opening = ready(user);
-    const QString path = co_await opening;
-    QCoro::Task<QList<ChannelSerie>> reading = readOffThread<QList<ChannelSerie>>(
-        path, [categoryId](const PlaylistStore &store) { return store.series(categoryId); });
-    co_return co_await reading;
+    return readStored<QList<ChannelSerie>>(
+        std::move(user), [categoryId](const PlaylistStore &store) { return store.series(categoryId); });
 }
 
 QCoro::Task<std::optional<MovieDetail>> PlaylistCatalogue::movieDetail(UserModel user, QString streamId)

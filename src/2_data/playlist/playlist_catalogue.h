@@ -88,6 +88,8 @@ private:
     PlaylistCatalogue();
     // Makes sure the account's store exists, refreshing first when it does not.
     QCoro::Task<QString> ready(UserModel user);
+    template<typename T, typename Read>
+    QCoro::Task<T> readStored(UserModel user, Read read);
     void startRefresh(const UserModel &user);
     QCoro::Task<> runRefresh(QString url, QString databasePath);
     QCoro::Task<> download(QString url, QString filePath);
