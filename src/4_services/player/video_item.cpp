@@ -110,6 +110,10 @@ VideoItem::VideoItem(QQuickItem *parent) : QQuickFramebufferObject(parent)
 
 VideoItem::~VideoItem()
 {
+    // The base destructor leaves the window and emits windowChanged; our slot must not run then,
+    // on members already destroyed (it corrupted the heap when multi-view tiles went away).
+    disconnect(this, &QQuickItem::windowChanged, this, &VideoItem::watchWindow);
+    disconnect(m_swapConnection);
     if (m_engine)
         m_engine->detachView(this);
 }
