@@ -429,6 +429,19 @@ void TestXmltv::refreshFromThePanel()
     const QList<EpgModel> table = QCoro::waitFor(IpTvApi::getFullEPGbyStreamId(*guided->streamId));
     QVERIFY(std::any_of(table.begin(), table.end(), [now](const EpgModel &e) { return e.stopTimestamp->toLongLong() < now; }));
     QVERIFY(!m_panel->requests().join(u' ').contains(QStringLiteral("epg")));
+    // What only the XMLTV file tells reaches the guide screens; absent stays absent.
+    const auto episode = std::find_if(table.begin(), table.end(), [](const EpgModel &e) { return e.episodeNum.has_value(); });
+    QVERIFY(episode != table.end());
+    QVERIFY2(QRegularExpression(QStringLiteral("^S\\d+ E\\d+$")).match(*episode->episodeNum).hasMatch(),
+             qPrintable(*episode->episodeNum));
+    QCOMPARE(episode->subTitle, episode->episodeNum);
+    QVERIFY(episode->category == u"News" || episode->category == u"Entertainment");
+    QVERIFY(episode->icon && episode->icon->startsWith(m_panel->baseUrl() + QStringLiteral("/images/live/")));
+    const auto plain = std::find_if(table.begin(), table.end(), [](const EpgModel &e) { return !e.episodeNum; });
+    QVERIFY(plain != table.end());
+    QCOMPARE(plain->subTitle, std::nullopt);
+    QCOMPARE(plain->icon, std::nullopt);
+    QVERIFY(plain->category.has_value());
 
     // Not covered: the provider's per-channel request.
     QCoro::waitFor(IpTvApi::getEPGbyStreamId(*bare->streamId));
