@@ -222,3 +222,13 @@ QCoro::Task<> GuideRefresher::runRefresh()
     reload();
     Q_EMIT refreshed();
 }
+
+QString GuideRefresher::limitsText() const
+{
+    const qint64 minutes = std::chrono::duration_cast<std::chrono::minutes>(m_limits.total).count();
+    const QString time = minutes >= 2 ? QString::number(minutes) + QStringLiteral(" minutes")
+                                      : QString::number(std::chrono::duration_cast<std::chrono::seconds>(m_limits.total).count())
+            + QStringLiteral(" s");
+    return QStringLiteral("Guide downloads stop at ") + QString::number(m_limits.maxDownloadBytes >> 20)
+        + QStringLiteral(" MB or after ") + time + QLatin1Char('.');
+}
