@@ -194,8 +194,9 @@ TestCase {
         verify(!player.isLive)
         tryVerify(function() { return player._player !== null && player._player.duration > 0 }, 60000,
                   "the episode file opened")
-        verify(TestSupport.panelRequests().some(function(line) { return line.indexOf("/series/") === 0 }),
-               TestSupport.panelRequests().join("\n"))
+        // The panel's request log arrives through its output, possibly after the first frames.
+        tryVerify(function() { return TestSupport.panelRequests().some(function(line) { return line.indexOf("/series/") === 0 }) },
+                  10000, TestSupport.panelRequests().join("\n"))
     }
 
     function test_5_accountScreenShowsStoredDataAndRefreshes() {

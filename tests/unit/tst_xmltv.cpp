@@ -36,6 +36,7 @@ private Q_SLOTS:
     void storeWindowsAndCoverage();
     void cutImportKeepsWhatItRead();
     void removedProfileTakesItsGuide();
+    void guideReadWhileItsProfileGoesIsDropped();
     void refreshFromThePanel();
     void badGuidesKeepTheStoredOne_data();
     void badGuidesKeepTheStoredOne();
@@ -396,6 +397,25 @@ void TestXmltv::removedProfileTakesItsGuide()
     QCOMPARE(status.channels, 0);
     QVERIFY(status.userSource.isEmpty());
     QVERIFY(!store->programmes(user->id(), QStringLiteral("1"), 0, 3000));
+}
+
+void TestXmltv::guideReadWhileItsProfileGoesIsDropped()
+{
+    const std::optional<UserModel> user =
+        QCoro::waitFor(AuthApi().login(QStringLiteral("demo"), QStringLiteral("demo"), m_panel->baseUrl()));
+    QVERIFY(user);
+    GuideRefresher *refresher = GuideRefresher::instance();
+    refresher->setLimits({});
+    // The channel list comes slowly, so the profile goes while the refresh runs; the guide is
+    // read and stored after that.
+    m_panel->setSlowCategory(QStringLiteral("*"), 1500);
+    QSignalSpy refreshed(refresher, &GuideRefresher::refreshed);
+    refresher->refresh();
+    QVERIFY(refresher->busy());
+    QCoro::waitFor(LocaleApi::removeProfile(*user));
+    QVERIFY(refreshed.wait(30000));
+    m_panel->setSlowCategory(QStringLiteral("*"), 0);
+    QCOMPARE(GuideStore::instance()->status(user->id()).channels, 0);
 }
 
 void TestXmltv::refreshFromThePanel()
