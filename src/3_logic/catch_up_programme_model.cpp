@@ -99,11 +99,13 @@ QVariant CatchUpProgrammeModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
     case TitleRole: return decodeEpgText(row.title);
     case TimeTextRole: return timeText(row);
+    case ExtrasRole: return programmeExtras(row);
+    case IconRole: return row.icon.value_or(QString());
     default: return {};
     }
 }
 
 QHash<int, QByteArray> CatchUpProgrammeModel::roleNames() const
 {
-    return {{TitleRole, "title"}, {TimeTextRole, "timeText"}};
+    return {{TitleRole, "title"}, {TimeTextRole, "timeText"}, {ExtrasRole, "extras"}, {IconRole, "icon"}};
 }

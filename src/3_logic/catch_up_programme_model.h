@@ -24,8 +24,9 @@ public:
     enum class Status { Loading, Ready, Empty };
     Q_ENUM(Status)
 
-    // title: decoded; timeText: the formatted window, or the raw start and end texts.
-    enum Role { TitleRole = Qt::UserRole + 1, TimeTextRole };
+    // title: decoded; timeText: the formatted window, or the raw start and end texts; extras:
+    // episode, sub-title and category from an XMLTV guide, empty when absent; icon likewise.
+    enum Role { TitleRole = Qt::UserRole + 1, TimeTextRole, ExtrasRole, IconRole };
     Q_ENUM(Role)
 
     using TimeRangeFormatter = std::function<QString(const QDateTime &start, const QDateTime &end)>;

@@ -18,7 +18,14 @@ void EpgProgrammeModel::setEntries(const QList<EpgModel> &entries)
     for (const EpgModel &entry : entries) {
         titles << decodeEpgText(entry.title);
         if (const auto window = parseEpgWindow(entry.end, entry.start, entry.startTimestamp, entry.stopTimestamp))
-            rows << Programme{titles.last(), decodeEpgText(entry.description), window->start, window->end};
+            rows << Programme{titles.last(),
+                              decodeEpgText(entry.description),
+                              window->start,
+                              window->end,
+                              entry.subTitle.value_or(QString()),
+                              entry.category.value_or(QString()),
+                              entry.icon.value_or(QString()),
+                              entry.episodeNum.value_or(QString())};
     }
     // Stable, so programmes that start together keep the panel's order.
     std::stable_sort(rows.begin(), rows.end(),
@@ -57,6 +64,10 @@ QVariant EpgProgrammeModel::data(const QModelIndex &index, int role) const
     case DescriptionRole: return row.description;
     case StartRole: return row.start;
     case EndRole: return row.end;
+    case SubTitleRole: return row.subTitle;
+    case CategoryRole: return row.category;
+    case IconRole: return row.icon;
+    case EpisodeRole: return row.episode;
     case DurationMinutesRole: return int(row.start.secsTo(row.end) / 60);
     case RunningRole: {
         const QDateTime now = QDateTime::currentDateTime();
@@ -69,7 +80,8 @@ QVariant EpgProgrammeModel::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> EpgProgrammeModel::roleNames() const
 {
     return {{TitleRole, "title"}, {DescriptionRole, "description"}, {StartRole, "start"},
-            {EndRole, "end"}, {DurationMinutesRole, "durationMinutes"}, {RunningRole, "running"}};
+            {EndRole, "end"}, {DurationMinutesRole, "durationMinutes"}, {RunningRole, "running"},
+            {SubTitleRole, "subTitle"}, {CategoryRole, "category"}, {IconRole, "icon"}, {EpisodeRole, "episode"}};
 }
 
 int EpgProgrammeModel::indexOfCurrent(const QDateTime &now) const

@@ -30,6 +30,11 @@ public:
         EndRole,             // QDateTime, local time, never before the start
         DurationMinutesRole, // whole minutes, truncated
         RunningRole,         // running at the moment the row is read
+        // What an XMLTV guide adds; empty when absent.
+        SubTitleRole,
+        CategoryRole,
+        IconRole,
+        EpisodeRole,
     };
     Q_ENUM(Role)
 
@@ -72,6 +77,10 @@ private:
         QString description;
         QDateTime start;
         QDateTime end;
+        QString subTitle;
+        QString category;
+        QString icon;
+        QString episode;
     };
 
     QString m_streamId;

@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <algorithm>
+
 GuideRefresher *GuideRefresher::instance()
 {
     static GuideRefresher *refresher = new GuideRefresher;
@@ -175,8 +177,9 @@ QCoro::Task<> GuideRefresher::runRefresh()
     m_lastAttempt = QDateTime::currentDateTime();
     m_lastAttemptAccount = user->id();
 
+    const QString account = user->id();
     GuideImportRequest request;
-    request.account = user->id();
+    request.account = account;
     request.store = guides;
     request.limits = m_limits;
     // The channel list comes first: for a playlist account it waits for the playlist, whose
@@ -212,6 +215,16 @@ QCoro::Task<> GuideRefresher::runRefresh()
     request.cancel = m_cancel;
     QCoro::Task<GuideImportResult> import = importGuides(std::move(request));
     const GuideImportResult result = co_await import;
+    // The profile may have gone while the guide was read: what it stored belongs to nobody.
+    bool orphaned = false;
+    try {
+        const QList<UserModel> profiles = LocaleApi::getProfiles();
+        orphaned = std::none_of(profiles.begin(), profiles.end(), [&account](const UserModel &p) { return p.id() == account; });
+    } catch (...) {
+        orphaned = false;
+    }
+    if (orphaned)
+        guides->removeAccount(account);
     if (!self)
         co_return;
     logLine(lcApi(), QStringLiteral("Guide refresh: %1 programmes for %2 channels%3")
@@ -221,4 +234,14 @@ QCoro::Task<> GuideRefresher::runRefresh()
     setBusy(false);
     reload();
     Q_EMIT refreshed();
+}
+
+QString GuideRefresher::limitsText() const
+{
+    const qint64 minutes = std::chrono::duration_cast<std::chrono::minutes>(m_limits.total).count();
+    const QString time = minutes >= 2 ? QString::number(minutes) + QStringLiteral(" minutes")
+                                      : QString::number(std::chrono::duration_cast<std::chrono::seconds>(m_limits.total).count())
+            + QStringLiteral(" s");
+    return QStringLiteral("Guide downloads stop at ") + QString::number(m_limits.maxDownloadBytes >> 20)
+        + QStringLiteral(" MB or after ") + time + QLatin1Char('.');
 }

@@ -34,6 +34,8 @@ class GuideRefresher : public QObject
     Q_PROPERTY(int channels READ channels NOTIFY statusChanged)
     Q_PROPERTY(QString guideAddress READ guideAddress NOTIFY statusChanged)
     Q_PROPERTY(QString progressText READ progressText NOTIFY progressChanged)
+    // "Guide downloads stop at 1024 MB or after 15 minutes.": the bounds, told before they bite.
+    Q_PROPERTY(QString limitsText READ limitsText NOTIFY statusChanged)
 public:
     static constexpr int refreshHours = 12;
 
@@ -49,6 +51,7 @@ public:
     int channels() const { return m_channels; }
     QString guideAddress() const { return m_guideAddress; }
     QString progressText() const { return m_progressText; }
+    QString limitsText() const;
 
     // Starts a refresh now, unless one runs. The returned task ends with it.
     Q_INVOKABLE void refresh() { runRefresh(); }
@@ -64,7 +67,11 @@ public:
 
     // Where the guide goes; by default the store of the data directory (tests set their own).
     void setStore(GuideStore *store) { m_store = store; }
-    void setLimits(GuideLimits limits) { m_limits = limits; }
+    void setLimits(GuideLimits limits)
+    {
+        m_limits = limits;
+        Q_EMIT statusChanged();
+    }
 
     // The address shown for an address: scheme, host and path, without credentials or query.
     static QString displayAddress(const QString &address);

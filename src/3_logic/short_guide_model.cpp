@@ -35,7 +35,8 @@ QList<ShortGuideModel::Programme> ShortGuideModel::upcoming(const QList<EpgModel
         if (!window || window->end < now)
             continue;
         rows << Programme{decodeEpgText(entry.title), decodeEpgText(entry.description), window->start, window->end,
-                          window->start <= now && window->end > now};
+                          window->start <= now && window->end > now, programmeExtras(entry),
+                          entry.icon.value_or(QString())};
     }
     // Stable: programmes that start together keep the panel's order.
     std::stable_sort(rows.begin(), rows.end(), [](const Programme &a, const Programme &b) { return a.start < b.start; });
@@ -111,6 +112,8 @@ QVariant ShortGuideModel::data(const QModelIndex &index, int role) const
     case RunningRole: return row.running;
     case HighlightedRole: return index.row() == m_highlight;
     case CanRestartRole: return m_archive && row.running;
+    case ExtrasRole: return row.extras;
+    case IconRole: return row.icon;
     default: return {};
     }
 }
@@ -119,5 +122,6 @@ QHash<int, QByteArray> ShortGuideModel::roleNames() const
 {
     return {{TitleRole, "title"},         {DescriptionRole, "description"}, {TimeTextRole, "timeText"},
             {StartRole, "start"},         {EndRole, "end"},                 {RunningRole, "running"},
-            {HighlightedRole, "highlighted"}, {CanRestartRole, "canRestart"}};
+            {HighlightedRole, "highlighted"}, {CanRestartRole, "canRestart"},
+            {ExtrasRole, "extras"},       {IconRole, "icon"}};
 }

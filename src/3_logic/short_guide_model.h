@@ -45,6 +45,8 @@ public:
         RunningRole,
         HighlightedRole,
         CanRestartRole,
+        ExtrasRole, // episode, sub-title and category from an XMLTV guide; empty when absent
+        IconRole,
     };
     Q_ENUM(Role)
 
@@ -57,6 +59,8 @@ public:
         QDateTime start;
         QDateTime end;
         bool running{false};
+        QString extras;
+        QString icon;
     };
 
     explicit ShortGuideModel(QObject *parent = nullptr);

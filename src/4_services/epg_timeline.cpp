@@ -317,6 +317,13 @@ bool EpgTimeline::showDetails(int lane, int programme)
     m_detailTitle = row.data(EpgProgrammeModel::TitleRole).toString();
     m_detailTime = DateTimeFormatService::formatTimeRange(start, end);
     m_detailDescription = row.data(EpgProgrammeModel::DescriptionRole).toString();
+    m_detailEpisode = row.data(EpgProgrammeModel::EpisodeRole).toString();
+    m_detailSubTitle = row.data(EpgProgrammeModel::SubTitleRole).toString();
+    // Guides often repeat the episode as the sub-title: shown once.
+    if (m_detailSubTitle.trimmed().compare(m_detailEpisode.trimmed(), Qt::CaseInsensitive) == 0)
+        m_detailSubTitle.clear();
+    m_detailCategory = row.data(EpgProgrammeModel::CategoryRole).toString();
+    m_detailIcon = row.data(EpgProgrammeModel::IconRole).toString();
     m_detailCatchUp = catchUpFor(m_channels.channelAt(lane), start, end, QDateTime::currentDateTime());
     Q_EMIT detailChanged();
     return true;

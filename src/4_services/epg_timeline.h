@@ -54,6 +54,11 @@ class EpgTimeline : public QObject
     Q_PROPERTY(QString detailTitle READ detailTitle NOTIFY detailChanged)
     Q_PROPERTY(QString detailTime READ detailTime NOTIFY detailChanged)
     Q_PROPERTY(QString detailDescription READ detailDescription NOTIFY detailChanged)
+    // From an XMLTV guide; empty when it gives none.
+    Q_PROPERTY(QString detailSubTitle READ detailSubTitle NOTIFY detailChanged)
+    Q_PROPERTY(QString detailEpisode READ detailEpisode NOTIFY detailChanged)
+    Q_PROPERTY(QString detailCategory READ detailCategory NOTIFY detailChanged)
+    Q_PROPERTY(QString detailIcon READ detailIcon NOTIFY detailChanged)
     Q_PROPERTY(CatchUp detailCatchUp READ detailCatchUp NOTIFY detailChanged)
 public:
     enum class CatchUp {
@@ -132,6 +137,10 @@ public:
     QString detailTitle() const { return m_detailTitle; }
     QString detailTime() const { return m_detailTime; }
     QString detailDescription() const { return m_detailDescription; }
+    QString detailSubTitle() const { return m_detailSubTitle; }
+    QString detailEpisode() const { return m_detailEpisode; }
+    QString detailCategory() const { return m_detailCategory; }
+    QString detailIcon() const { return m_detailIcon; }
     CatchUp detailCatchUp() const { return m_detailCatchUp; }
     // What a programme on a channel offers from the archive at `now`.
     static CatchUp catchUpFor(const ChannelLive &channel, const QDateTime &start, const QDateTime &end,
@@ -187,5 +196,9 @@ private:
     QString m_detailTitle;
     QString m_detailTime;
     QString m_detailDescription;
+    QString m_detailSubTitle;
+    QString m_detailEpisode;
+    QString m_detailCategory;
+    QString m_detailIcon;
     CatchUp m_detailCatchUp{CatchUp::None};
 };

@@ -40,6 +40,33 @@ QStringList mediaTypesFor(const QUrl &url)
     return types;
 }
 
+// Header fields that carry credentials.
+bool isSecretField(const QString &name)
+{
+    return name.compare(u"authorization", Qt::CaseInsensitive) == 0
+        || name.compare(u"proxy-authorization", Qt::CaseInsensitive) == 0
+        || name.compare(u"cookie", Qt::CaseInsensitive) == 0;
+}
+
+// One line: a header value must not end early or start a second header in the player's request.
+QString oneLine(const QString &text)
+{
+    QString line = text;
+    line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return line.trimmed();
+}
+
+// Starts `program` directly when the stream needs headers it takes as options (GIO could only
+// pass the address). False when there is nothing to add, so the caller launches as usual.
+bool launchWithHeaders(const QString &program, const QString &address, const QString &title)
+{
+    const QStringList options = ExternalPlayerService::headerArguments(program, StreamHeaders::forAddress(address));
+    if (options.isEmpty())
+        return false;
+    const QString playlist = PlaylistHandoff::create(title, address);
+    return QProcess::startDetached(program, options + QStringList{playlist.isEmpty() ? address : playlist});
+}
+
 // GIO reads the desktop's default-application settings and starts the program with the address
 // as one argument, without a shell.
 bool launchDefaultVideoApplication(const QUrl &url, const QString &address, const QString &title)
@@ -50,10 +77,16 @@ bool launchDefaultVideoApplication(const QUrl &url, const QString &address, cons
         GAppInfo *app = g_app_info_get_default_for_type(type.toUtf8().constData(), FALSE);
         if (!app)
             continue;
+        const QString executable = QString::fromUtf8(g_app_info_get_executable(app));
+        const QString program = executable.startsWith(QLatin1Char('/')) ? executable : QStandardPaths::findExecutable(executable);
+        if (!program.isEmpty() && launchWithHeaders(program, address, title)) {
+            g_object_unref(app);
+            return true;
+        }
         // A player that reads playlists gets one in place of the address, which would otherwise
         // stand on its command line for every local user to read.
         QByteArray handed = uri;
-        if (PlaylistHandoff::readsPlaylists(QString::fromUtf8(g_app_info_get_executable(app)))) {
+        if (PlaylistHandoff::readsPlaylists(executable)) {
             const QString playlist = PlaylistHandoff::create(title, address);
             if (!playlist.isEmpty())
                 handed = QUrl::fromLocalFile(playlist).toEncoded();
@@ -76,6 +109,8 @@ bool launchKnownPlayer(const QString &address, const QString &title)
         const QString program = QStandardPaths::findExecutable(QString::fromLatin1(name));
         if (program.isEmpty())
             continue;
+        if (launchWithHeaders(program, address, title))
+            return true;
         // Each of them reads a playlist given in place of the address.
         const QString playlist = PlaylistHandoff::create(title, address);
         if (QProcess::startDetached(program, {playlist.isEmpty() ? address : playlist}))
@@ -85,6 +120,41 @@ bool launchKnownPlayer(const QString &address, const QString &title)
 }
 
 } // namespace
+
+QStringList ExternalPlayerService::headerArguments(const QString &program, const StreamHeaders::Headers &headers)
+{
+    const QString name = QFileInfo(program).fileName();
+    const bool mpv = name == u"mpv";
+    const bool vlc = name == u"vlc" || name == u"cvlc";
+    if (!mpv && !vlc)
+        return {};
+    QStringList arguments;
+    const QString agent = oneLine(headers.userAgent);
+    const QString referrer = oneLine(headers.referrer);
+    if (!agent.isEmpty())
+        arguments << (mpv ? QStringLiteral("--user-agent=") : QStringLiteral("--http-user-agent=")) + agent;
+    if (!referrer.isEmpty())
+        arguments << (mpv ? QStringLiteral("--referrer=") : QStringLiteral("--http-referrer=")) + referrer;
+    // VLC has no option for further header fields.
+    if (!mpv)
+        return arguments;
+    bool withheld = false;
+    for (const QString &line : headers.fields.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QString field = oneLine(line);
+        const qsizetype colon = field.indexOf(QLatin1Char(':'));
+        if (colon <= 0)
+            continue;
+        if (isSecretField(field.left(colon).trimmed())) {
+            withheld = true;
+            continue;
+        }
+        // "-append" takes one field as it is: a comma in a value does not split it.
+        arguments << QStringLiteral("--http-header-fields-append=") + field;
+    }
+    if (withheld)
+        logLine(lcExternal(), QStringLiteral("Credential header fields are not handed to the external player"));
+    return arguments;
+}
 
 ExternalPlayerService *ExternalPlayerService::instance()
 {

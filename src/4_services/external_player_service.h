@@ -1,4 +1,6 @@
 #pragma once
+#include "4_services/stream_headers.h"
+
 #include <QObject>
 #include <QQmlEngine>
 #include <QSet>
@@ -46,6 +48,11 @@ public:
     // Opens the address in the desktop's video player: the default application for the
     // stream's media type, else a known player on the path. True when one was started.
     Q_INVOKABLE bool launchExternal(const QString &address, const QString &title = QString());
+
+    // The request headers a stream needs, as `program`'s own command-line options (each one
+    // argument, no shell); empty for programs not known to take them. Credentials (cookies,
+    // authorization) stay off the command line, where every local user could read them.
+    static QStringList headerArguments(const QString &program, const StreamHeaders::Headers &headers);
 
 Q_SIGNALS:
     void playerModeChanged();

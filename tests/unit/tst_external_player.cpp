@@ -21,6 +21,9 @@ private Q_SLOTS:
     void knownPlayerOnThePathIsTheFallback();
     void defaultVideoApplicationGetsAddressAsOneArgument();
     void playlistReaderGetsAPrivatePlaylist();
+    void headerOptions_data();
+    void headerOptions();
+    void knownPlayersGetTheStreamsHeaders();
 
 private:
     void writeScript(const QString &path, const QString &outputFile);
@@ -228,6 +231,67 @@ void TestExternalPlayer::playlistReaderGetsAPrivatePlaylist()
 {
     QVERIFY(ExternalPlayerService::instance()->launchExternal(m_forReader, QStringLiteral("The Title")));
     checkPlaylistHandedOver(m_readerOutput, m_forReader);
+}
+
+void TestExternalPlayer::headerOptions_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("mpv") << "/usr/bin/mpv"
+                         << QStringList{"--user-agent=Agent/1 (X11)", "--referrer=http://r.test/",
+                                        "--http-header-fields-append=X-Token: t, 1",
+                                        "--http-header-fields-append=Origin: http://o.test"};
+    QTest::newRow("vlc: no option for further fields") << "vlc"
+                                                       << QStringList{"--http-user-agent=Agent/1 (X11)",
+                                                                      "--http-referrer=http://r.test/"};
+    QTest::newRow("a player not known to take them") << "/usr/bin/totem" << QStringList{};
+    QTest::newRow("a look-alike name") << "/opt/mpv-wrapper" << QStringList{};
+}
+
+void TestExternalPlayer::headerOptions()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    // A cookie and an authorization stay off the command line; a line break cannot start a
+    // second option or field.
+    const StreamHeaders::Headers headers{QStringLiteral("Agent/1 (X11)"), QStringLiteral("http://r.test/\n"),
+                                         QStringLiteral("X-Token: t, 1\nCookie: s=secret\nauthorization: Basic c2VjcmV0\n"
+                                                        "no colon\nOrigin: http://o.test\r")};
+    QCOMPARE(ExternalPlayerService::headerArguments(program, headers), arguments);
+    QCOMPARE(ExternalPlayerService::headerArguments(program, {}), QStringList());
+}
+
+void TestExternalPlayer::knownPlayersGetTheStreamsHeaders()
+{
+    // The desktop's default player is mpv: it gets the options before the private playlist.
+    StreamHeaders::remember(m_forReader, {QStringLiteral("Agent/1"), {}, QStringLiteral("X-Token: t, 1")});
+    QFile::remove(m_readerOutput);
+    QVERIFY(ExternalPlayerService::instance()->launchExternal(m_forReader, QStringLiteral("The Title")));
+    QTRY_COMPARE(argumentsSeen(m_readerOutput).size(), 7);
+    QStringList seen = argumentsSeen(m_readerOutput);
+    QCOMPARE(seen.mid(0, 2), (QStringList{"--user-agent=Agent/1", "--http-header-fields-append=X-Token: t, 1"}));
+    QCOMPARE(seen.mid(3), (QStringList{"mode 600", "#EXTM3U", "#EXTINF:-1,The Title", m_forReader}));
+    StreamHeaders::remember(m_forReader, {});
+
+    // A player that takes no such options gets the address alone, as before.
+    StreamHeaders::remember(m_address, {QStringLiteral("Agent/1"), {}, {}});
+    QFile::remove(m_defaultOutput);
+    QVERIFY(ExternalPlayerService::instance()->launchExternal(m_address));
+    QTRY_COMPARE(argumentsSeen(m_defaultOutput), QStringList{m_address});
+    StreamHeaders::remember(m_address, {});
+
+    // VLC found on the path, no default application for the type.
+    const QString output = m_env->root() + QStringLiteral("/vlc-header-args");
+    writeReaderScript(m_bin + QStringLiteral("/vlc"), output);
+    StreamHeaders::remember(m_unplayable, {QStringLiteral("Agent/2"), QStringLiteral("http://r.test/"), {}});
+    QVERIFY(ExternalPlayerService::instance()->launchExternal(m_unplayable, QStringLiteral("The Title")));
+    QTRY_COMPARE(argumentsSeen(output).size(), 7);
+    seen = argumentsSeen(output);
+    QCOMPARE(seen.mid(0, 2), (QStringList{"--http-user-agent=Agent/2", "--http-referrer=http://r.test/"}));
+    QCOMPARE(seen.last(), m_unplayable);
+    QTRY_VERIFY(!QFile::exists(seen.at(2)));
+    QFile::remove(m_bin + QStringLiteral("/vlc"));
+    StreamHeaders::remember(m_unplayable, {});
 }
 
 QTEST_GUILESS_MAIN(TestExternalPlayer)

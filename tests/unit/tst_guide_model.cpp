@@ -4,6 +4,8 @@
 #include "3_logic/blocs/epg_bloc.h"
 #include "2_data/api/auth_api.h"
 #include "2_data/models/epg_helpers.h"
+#include "3_logic/catch_up_programme_model.h"
+#include "3_logic/short_guide_model.h"
 
 #include <QAbstractItemModelTester>
 #include <QQmlComponent>
@@ -53,6 +55,8 @@ private Q_SLOTS:
     void failedOrEmptyGuideEndsLoading_data();
     void failedOrEmptyGuideEndsLoading();
     void qmlLaneBindsToItsChannel();
+    void xmltvExtras_data();
+    void xmltvExtras();
 
 private:
     int shortEpgRequests() { return int(m_panel->requests().filter(QStringLiteral("get_short_epg")).size()); }
@@ -362,6 +366,64 @@ void TestGuideModel::qmlLaneBindsToItsChannel()
     QVERIFY(lane->count() > 0);
     QCOMPARE(delegate->property("rows").toInt(), lane->count());
     QCOMPARE(delegate->property("firstTitle").toString(), lane->index(0).data(EpgProgrammeModel::TitleRole).toString());
+}
+
+void TestGuideModel::xmltvExtras_data()
+{
+    QTest::addColumn<QString>("episode");
+    QTest::addColumn<QString>("subTitle");
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("extras");
+    QTest::newRow("all three") << "S1 E5" << "The Return" << "Drama, Crime" << "S1 E5 · The Return · Drama, Crime";
+    QTest::newRow("sub-title repeats the episode") << "S3 E12" << "s3 e12" << "Entertainment" << "S3 E12 · Entertainment";
+    QTest::newRow("category only") << "" << "" << "News" << "News";
+    QTest::newRow("blanks are nothing") << " " << "" << "" << "";
+    QTest::newRow("a panel's guide gives none") << QString() << QString() << QString() << "";
+}
+
+void TestGuideModel::xmltvExtras()
+{
+    QFETCH(QString, episode);
+    QFETCH(QString, subTitle);
+    QFETCH(QString, category);
+    QFETCH(QString, extras);
+    const QDateTime now = QDateTime::currentDateTime();
+    const qint64 t = now.toSecsSinceEpoch();
+    // One programme that ended (catch-up lists it) and one running (the short guide lists it).
+    QList<EpgModel> entries{entry(QStringLiteral("Past"), t - 7200, t - 3600), entry(QStringLiteral("Now"), t - 60, t + 3600)};
+    const auto text = [](const QString &value) { return value.isNull() ? OptString() : OptString(value); };
+    for (EpgModel &e : entries) {
+        e.episodeNum = text(episode);
+        e.subTitle = text(subTitle);
+        e.category = text(category);
+        e.icon = text(episode.isNull() ? QString() : QStringLiteral("http://img.test/p.png"));
+    }
+    const QString icon = episode.isNull() ? QString() : QStringLiteral("http://img.test/p.png");
+
+    ShortGuideModel shortGuide;
+    QAbstractItemModelTester shortTester(&shortGuide);
+    shortGuide.setTimeRangeFormatter([](const QDateTime &, const QDateTime &) { return QString(); });
+    shortGuide.setEntries(entries, now, false);
+    QCOMPARE(shortGuide.rowCount(), 1);
+    QCOMPARE(shortGuide.index(0).data(ShortGuideModel::ExtrasRole).toString(), extras);
+    QCOMPARE(shortGuide.index(0).data(ShortGuideModel::IconRole).toString(), icon);
+
+    CatchUpProgrammeModel catchUp;
+    QAbstractItemModelTester catchUpTester(&catchUp);
+    catchUp.setTimeRangeFormatter([](const QDateTime &, const QDateTime &) { return QString(); });
+    catchUp.setEntries(entries, now);
+    QCOMPARE(catchUp.rowCount(), 1);
+    QCOMPARE(catchUp.index(0).data(CatchUpProgrammeModel::ExtrasRole).toString(), extras);
+    QCOMPARE(catchUp.index(0).data(CatchUpProgrammeModel::IconRole).toString(), icon);
+
+    // The guide grid keeps each piece apart for its details dialog.
+    EpgProgrammeModel lane(QStringLiteral("1"));
+    QAbstractItemModelTester laneTester(&lane);
+    lane.setEntries(entries);
+    QCOMPARE(lane.index(1).data(EpgProgrammeModel::EpisodeRole).toString(), episode);
+    QCOMPARE(lane.index(1).data(EpgProgrammeModel::SubTitleRole).toString(), subTitle);
+    QCOMPARE(lane.index(1).data(EpgProgrammeModel::CategoryRole).toString(), category);
+    QCOMPARE(lane.index(1).data(EpgProgrammeModel::IconRole).toString(), icon);
 }
 
 QTEST_GUILESS_MAIN(TestGuideModel)

@@ -253,7 +253,7 @@ void TestLiveTvBrowser::restartAddress()
     storeFormat(format);
     const QDate day(2026, 3, 14);
     const ShortGuideModel::Programme programme{"News", {}, QDateTime(day, QTime(20, 0), Qt::LocalTime),
-                                               QDateTime(day, end, Qt::LocalTime), true};
+                                               QDateTime(day, end, Qt::LocalTime), true, {}, {}};
     const StreamAccount account{QStringLiteral("http://panel:8080"), QStringLiteral("u"), QStringLiteral("p"), {}};
     QCOMPARE(LiveTvBrowser::catchUpAddress(account, QStringLiteral("77"), programme),
              QStringLiteral("http://panel:8080") + expected);

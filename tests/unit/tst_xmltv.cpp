@@ -36,6 +36,7 @@ private Q_SLOTS:
     void storeWindowsAndCoverage();
     void cutImportKeepsWhatItRead();
     void removedProfileTakesItsGuide();
+    void guideReadWhileItsProfileGoesIsDropped();
     void refreshFromThePanel();
     void badGuidesKeepTheStoredOne_data();
     void badGuidesKeepTheStoredOne();
@@ -398,6 +399,25 @@ void TestXmltv::removedProfileTakesItsGuide()
     QVERIFY(!store->programmes(user->id(), QStringLiteral("1"), 0, 3000));
 }
 
+void TestXmltv::guideReadWhileItsProfileGoesIsDropped()
+{
+    const std::optional<UserModel> user =
+        QCoro::waitFor(AuthApi().login(QStringLiteral("demo"), QStringLiteral("demo"), m_panel->baseUrl()));
+    QVERIFY(user);
+    GuideRefresher *refresher = GuideRefresher::instance();
+    refresher->setLimits({});
+    // The channel list comes slowly, so the profile goes while the refresh runs; the guide is
+    // read and stored after that.
+    m_panel->setSlowCategory(QStringLiteral("*"), 1500);
+    QSignalSpy refreshed(refresher, &GuideRefresher::refreshed);
+    refresher->refresh();
+    QVERIFY(refresher->busy());
+    QCoro::waitFor(LocaleApi::removeProfile(*user));
+    QVERIFY(refreshed.wait(30000));
+    m_panel->setSlowCategory(QStringLiteral("*"), 0);
+    QCOMPARE(GuideStore::instance()->status(user->id()).channels, 0);
+}
+
 void TestXmltv::refreshFromThePanel()
 {
     QVERIFY(QCoro::waitFor(AuthApi().login(QStringLiteral("demo"), QStringLiteral("demo"), m_panel->baseUrl())));
@@ -429,6 +449,19 @@ void TestXmltv::refreshFromThePanel()
     const QList<EpgModel> table = QCoro::waitFor(IpTvApi::getFullEPGbyStreamId(*guided->streamId));
     QVERIFY(std::any_of(table.begin(), table.end(), [now](const EpgModel &e) { return e.stopTimestamp->toLongLong() < now; }));
     QVERIFY(!m_panel->requests().join(u' ').contains(QStringLiteral("epg")));
+    // What only the XMLTV file tells reaches the guide screens; absent stays absent.
+    const auto episode = std::find_if(table.begin(), table.end(), [](const EpgModel &e) { return e.episodeNum.has_value(); });
+    QVERIFY(episode != table.end());
+    QVERIFY2(QRegularExpression(QStringLiteral("^S\\d+ E\\d+$")).match(*episode->episodeNum).hasMatch(),
+             qPrintable(*episode->episodeNum));
+    QCOMPARE(episode->subTitle, episode->episodeNum);
+    QVERIFY(episode->category == u"News" || episode->category == u"Entertainment");
+    QVERIFY(episode->icon && episode->icon->startsWith(m_panel->baseUrl() + QStringLiteral("/images/live/")));
+    const auto plain = std::find_if(table.begin(), table.end(), [](const EpgModel &e) { return !e.episodeNum; });
+    QVERIFY(plain != table.end());
+    QCOMPARE(plain->subTitle, std::nullopt);
+    QCOMPARE(plain->icon, std::nullopt);
+    QVERIFY(plain->category.has_value());
 
     // Not covered: the provider's per-channel request.
     QCoro::waitFor(IpTvApi::getEPGbyStreamId(*bare->streamId));

@@ -96,11 +96,17 @@ std::string largePlaylist(const Catalogue &catalogue, const Options &options, co
         text += "#EXTINF:-1 tvg-name=\"" + movie.name + "\" group-title=\"Films " + std::to_string(i % 4 + 1) + "\","
             + movie.name + "\n" + base + "/movie/" + credentials + "/" + std::to_string(movie.streamId) + ".mp4\n";
     }
+    // Four episodes a series, two seasons of two, their codes written "S01E02" and "S1 E2" in turn.
     for (int i = 0; i < vod && !series.empty(); ++i) {
-        const Catalogue::Series &serie = series[std::size_t(i) % series.size()];
-        text += "#EXTINF:-1 tvg-type=\"series\" group-title=\"Shows " + std::to_string(i % 3 + 1) + "\","
-            + serie.name + " E" + std::to_string(i + 1) + "\n" + base + "/series/" + credentials + "/"
-            + std::to_string(serie.seriesId) + ".mp4\n";
+        const int index = i / 4;
+        const Catalogue::Series &serie = series[std::size_t(index) % series.size()];
+        const int season = i % 4 / 2 + 1;
+        const int episode = i % 2 + 1;
+        const std::string code = index % 2 == 0 ? " S0" + std::to_string(season) + "E0" + std::to_string(episode)
+                                                : " S" + std::to_string(season) + " E" + std::to_string(episode);
+        text += "#EXTINF:-1 tvg-type=\"series\" tvg-logo=\"/images/series/" + std::to_string(serie.seriesId)
+            + ".svg\" group-title=\"Shows " + std::to_string(index % 3 + 1) + "\"," + serie.name + code + "\n" + base
+            + "/series/" + credentials + "/" + std::to_string(serie.seriesId * 100 + i) + ".mp4\n";
     }
     return text;
 }

@@ -91,6 +91,7 @@ public:
                 if (se != std::string::npos) {
                     // "(S3 E12)": xmltv_ns counts from zero.
                     int s = 0, e = 0;
+                    out += "    <icon src=\"" + m_base + "/images/live/" + std::to_string(channel.streamId) + ".svg\"/>\n";
                     if (std::sscanf(p.title.c_str() + se, " (S%d E%d)", &s, &e) == 2)
                         out += "    <episode-num system=\"xmltv_ns\">" + std::to_string(s - 1) + "." + std::to_string(e - 1)
                             + ".</episode-num>\n";

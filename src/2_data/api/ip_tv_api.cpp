@@ -233,10 +233,30 @@ QCoro::Task<std::optional<MovieDetail>> IpTvApi::getMovieDetails(QString streamI
 
 QCoro::Task<std::optional<SerieDetails>> IpTvApi::getSerieDetails(QString seriesId)
 {
+    std::optional<UserModel> user;
+    try {
+        user = LocaleApi::currentUser();
+    } catch (...) {
+        user.reset();
+    }
+    if (user && PlaylistCatalogue::serves(*user)) {
+        // A playlist has no series details: its episode entries make the seasons.
+        try {
+            QCoro::Task<std::optional<SerieDetails>> reading = PlaylistCatalogue::instance()->serieDetail(*user, seriesId);
+            std::optional<SerieDetails> details = co_await reading;
+            co_return details;
+        } catch (...) {
+            logLine(lcApi(), QStringLiteral("Error Serie Detail ") + seriesId + QStringLiteral(": ")
+                    + errorText(std::current_exception()));
+        }
+        co_return std::nullopt;
+    }
     // An empty reply stays empty, which is no JSON and so yields none.
-    return quietRequest<SerieDetails>(QStringLiteral("get_series_info"), {{QStringLiteral("series_id"), seriesId}},
-                                      QByteArray(), &decodeSerieDetails,
-                                      QStringLiteral("Error Serie Detail ") + seriesId + QStringLiteral(": "));
+    QCoro::Task<std::optional<SerieDetails>> request = quietRequest<SerieDetails>(
+        QStringLiteral("get_series_info"), {{QStringLiteral("series_id"), seriesId}}, QByteArray(), &decodeSerieDetails,
+        QStringLiteral("Error Serie Detail ") + seriesId + QStringLiteral(": "));
+    std::optional<SerieDetails> details = co_await request;
+    co_return details;
 }
 
 QCoro::Task<QList<EpgModel>> IpTvApi::getEPGbyStreamId(QString streamId, std::shared_ptr<RequestCancel> cancel)

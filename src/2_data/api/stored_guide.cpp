@@ -31,8 +31,15 @@ QCoro::Task<std::optional<QList<EpgModel>>> lookUp(QString streamId, qint64 from
                 return std::nullopt;
             QList<EpgModel> entries;
             entries.reserve(stored->size());
-            for (const GuideProgramme &programme : *stored)
-                entries.append(programme.toEpgModel());
+            for (const GuideProgramme &programme : *stored) {
+                EpgModel entry = programme.toEpgModel();
+                const auto text = [](const QString &value) { return value.isEmpty() ? OptString() : OptString(value); };
+                entry.subTitle = text(programme.subTitle);
+                entry.category = text(programme.category);
+                entry.icon = text(programme.icon);
+                entry.episodeNum = text(programme.episode);
+                entries.append(std::move(entry));
+            }
             return entries;
         });
     std::optional<QList<EpgModel>> entries = co_await future;

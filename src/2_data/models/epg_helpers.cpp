@@ -1,5 +1,7 @@
 #include "2_data/models/epg_helpers.h"
 
+#include <QStringList>
+
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -133,4 +135,16 @@ QString decodeEpgText(const OptText &text)
     if (utf8.hasError())
         return *text;
     return result;
+}
+
+QString programmeExtras(const EpgModel &entry)
+{
+    QStringList parts;
+    for (const OptString *text : {&entry.episodeNum, &entry.subTitle, &entry.category}) {
+        const QString part = text->value_or(QString()).trimmed();
+        // Guides often repeat the episode as the sub-title.
+        if (!part.isEmpty() && !parts.contains(part, Qt::CaseInsensitive))
+            parts << part;
+    }
+    return parts.join(QStringLiteral(" · "));
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "2_data/models/epg_model.h"
 #include <QDateTime>
 #include <QString>
 
@@ -29,3 +30,7 @@ std::optional<EpgWindow> parseEpgWindow(const OptText &end, const OptText &start
 // Guide titles and descriptions arrive Base64-encoded; a text that is not Base64 of valid UTF-8
 // is shown as it came (some panels send plain text).
 QString decodeEpgText(const OptText &text);
+
+// The line an XMLTV guide adds under a programme's title: episode, sub-title and category, each
+// when present, joined by " · "; empty when the guide gives none of them.
+QString programmeExtras(const EpgModel &entry);

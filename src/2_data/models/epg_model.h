@@ -12,6 +12,11 @@ struct EpgModel
     OptString description;    // "description", Base64 as sent
     OptString startTimestamp; // "start_timestamp", Unix seconds
     OptString stopTimestamp;  // "stop_timestamp", else "end_timestamp" (first present and not null)
+    // What only an XMLTV guide tells, as plain text; panels' guide requests leave them absent.
+    OptString subTitle;
+    OptString category;
+    OptString icon;
+    OptString episodeNum;     // "S1 E5" or the guide's own on-screen form
 
     static EpgModel fromJson(const QJsonObject &json);
     bool operator==(const EpgModel &) const = default;

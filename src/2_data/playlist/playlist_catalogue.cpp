@@ -3,6 +3,7 @@
 #include "1_foundation/app_error.h"
 #include "1_foundation/http_client.h"
 #include "1_foundation/log.h"
+#include "2_data/playlist/playlist_series.h"
 #include "2_data/store/locale_api.h"
 
 #include <QCryptographicHash>
@@ -120,6 +121,12 @@ QString PlaylistCatalogue::statusText() const
     return {};
 }
 
+QString PlaylistCatalogue::limitsText() const
+{
+    return QStringLiteral("Playlist downloads stop at ") + megabytes(m_limits.maxBytes) + QStringLiteral(" or after ")
+        + secondsText(m_limits.total) + QLatin1Char('.');
+}
+
 void PlaylistCatalogue::follow(const UserModel &user)
 {
     const QString path = databasePath(user);
@@ -150,6 +157,24 @@ void PlaylistCatalogue::clearCurrent()
     m_currentUser.reset();
     m_lastUpdated = QDateTime();
     Q_EMIT statusChanged();
+}
+
+void PlaylistCatalogue::removeStored(const UserModel &user)
+{
+    if (!serves(user))
+        return;
+    const QString path = databasePath(user);
+    if (path == m_currentPath) {
+        m_refreshing = false;
+        m_progress = -1;
+        clearCurrent();
+    }
+    m_dueAfterLogin.remove(path);
+    m_failedFirst.remove(path);
+    m_errors.remove(path);
+    if (m_running.contains(path))
+        m_removed.insert(path);
+    QFile::remove(path);
 }
 
 void PlaylistCatalogue::markLogin(const UserModel &user)
@@ -281,6 +306,12 @@ QCoro::Task<> PlaylistCatalogue::runRefresh(QString url, QString databasePath)
     else if (error.startsWith(QStringLiteral("HttpException: ")))
         error = error.mid(15);
     m_running.remove(databasePath);
+    if (m_removed.remove(databasePath)) {
+        // The profile went while this ran: what it stored belongs to nobody.
+        QFile::remove(databasePath);
+        Q_EMIT refreshFinished(databasePath);
+        co_return;
+    }
     if (error.isEmpty()) {
         m_errors.remove(databasePath);
         m_failedFirst.remove(databasePath);
@@ -429,8 +460,17 @@ QCoro::Task<QList<ChannelMovie>> PlaylistCatalogue::movies(UserModel user, std::
 
 QCoro::Task<QList<ChannelSerie>> PlaylistCatalogue::series(UserModel user, std::optional<QString> categoryId)
 {
-    return readStored<QList<ChannelSerie>>(
-        std::move(user), [categoryId](const PlaylistStore &store) { return store.series(categoryId); });
+    // The store holds episodes; the series screens list each series once.
+    return readStored<QList<ChannelSerie>>(std::move(user), [categoryId](const PlaylistStore &store) {
+        return PlaylistSeries::group(store.series(categoryId));
+    });
+}
+
+QCoro::Task<std::optional<SerieDetails>> PlaylistCatalogue::serieDetail(UserModel user, QString seriesId)
+{
+    return readStored<std::optional<SerieDetails>>(std::move(user), [seriesId](const PlaylistStore &store) {
+        return PlaylistSeries::details(store.series(std::nullopt), seriesId);
+    });
 }
 
 QCoro::Task<std::optional<MovieDetail>> PlaylistCatalogue::movieDetail(UserModel user, QString streamId)

@@ -4,6 +4,7 @@
 #include "2_data/models/channel_movie.h"
 #include "2_data/models/channel_serie.h"
 #include "2_data/models/movie_detail.h"
+#include "2_data/models/serie_details.h"
 #include "2_data/models/user_model.h"
 #include "2_data/playlist/playlist_store.h"
 
@@ -35,6 +36,10 @@ class PlaylistCatalogue : public QObject
     Q_PROPERTY(QDateTime lastUpdated READ lastUpdated NOTIFY statusChanged)
     // "Playlist updated …", "Updating playlist… 42%", or what went wrong.
     Q_PROPERTY(QString statusText READ statusText NOTIFY statusChanged)
+    // The last refresh failed (statusText says why).
+    Q_PROPERTY(bool failed READ failed NOTIFY statusChanged)
+    // "Playlist downloads stop at 512 MB or after 10 minutes.": the bounds, told before they bite.
+    Q_PROPERTY(QString limitsText READ limitsText NOTIFY statusChanged)
 public:
     struct Limits
     {
@@ -56,6 +61,8 @@ public:
     bool refreshing() const { return m_refreshing; }
     QDateTime lastUpdated() const { return m_lastUpdated; }
     QString statusText() const;
+    QString limitsText() const;
+    bool failed() const { return m_active && !m_refreshing && m_errors.contains(m_currentPath); }
 
     // Downloads the current account's playlist again, in the background.
     Q_INVOKABLE void refresh();
@@ -64,9 +71,16 @@ public:
 
     // The catalogue now comes from elsewhere (an Xtream account): nothing to show about a playlist.
     void clearCurrent();
+    // The account's profile was removed: its stored playlist goes too (also one a running
+    // refresh would put in place later).
+    void removeStored(const UserModel &user);
     // A login with this playlist happened: its next use refreshes it.
     void markLogin(const UserModel &user);
-    void setLimits(const Limits &limits) { m_limits = limits; }
+    void setLimits(const Limits &limits)
+    {
+        m_limits = limits;
+        Q_EMIT statusChanged();
+    }
 
     // The catalogue client's reads. They wait for the first download of an account that has no
     // stored playlist yet; otherwise they answer from the store. Throw AppError on failure.
@@ -75,6 +89,8 @@ public:
     QCoro::Task<QList<ChannelMovie>> movies(UserModel user, std::optional<QString> categoryId);
     QCoro::Task<QList<ChannelSerie>> series(UserModel user, std::optional<QString> categoryId);
     QCoro::Task<std::optional<MovieDetail>> movieDetail(UserModel user, QString streamId);
+    // The seasons and episodes of the series whose id (one of its episodes' stream ids) is given.
+    QCoro::Task<std::optional<SerieDetails>> serieDetail(UserModel user, QString seriesId);
 
     // What the player needs of one stored entry; a quick indexed read on the calling thread.
     static std::optional<PlaylistStore::Playback> playback(const UserModel &user, const QString &streamId);
@@ -101,6 +117,7 @@ private:
     QSet<QString> m_running;  // store paths being refreshed
     QSet<QString> m_dueAfterLogin;
     QSet<QString> m_failedFirst; // store paths whose first download failed in this run
+    QSet<QString> m_removed;     // store paths whose profile went while a refresh was running
     QHash<QString, QString> m_errors;
     QString m_currentPath;
     std::optional<UserModel> m_currentUser;

@@ -1,6 +1,7 @@
 #include "2_data/store/locale_api.h"
 
 #include "1_foundation/app_error.h"
+#include "2_data/playlist/playlist_catalogue.h"
 #include "2_data/store/guide_store.h"
 #include "2_data/store/key_value_store.h"
 
@@ -104,6 +105,8 @@ QCoro::Task<> LocaleApi::removeProfile(const UserModel &user)
     // Its stored guide goes with it, with the guide address the user added (it may hold credentials).
     if (GuideStore *guides = GuideStore::instance())
         guides->removeAccount(target.id());
+    // And its stored playlist: the entries' addresses may carry credentials too.
+    PlaylistCatalogue::instance()->removeStored(target);
     const std::optional<UserModel> current = co_await getUser();
     if (current && _isSameProfile(*current, target))
         co_await clearUser();

@@ -100,6 +100,8 @@ AppScreen {
             required property int index
             required property string title
             required property string timeText
+            required property string extras
+            required property string icon
 
             width: ListView.view.width
             height: Math.max(playButton.height, texts.implicitHeight) + 20
@@ -112,10 +114,25 @@ AppScreen {
                 border.width: 1
                 border.color: AppTheme.cardBorder
             }
-            Column {
-                id: texts
+            Image {
+                id: programmeIcon
+                objectName: "programmeIcon"
                 anchors.left: parent.left
                 anchors.leftMargin: 14
+                anchors.verticalCenter: parent.verticalCenter
+                width: visible ? 64 : 0
+                height: 48
+                visible: !screen.compact && row.icon.length > 0 && status !== Image.Error
+                source: screen.compact ? "" : row.icon
+                sourceSize.width: 128
+                sourceSize.height: 96
+                fillMode: Image.PreserveAspectFit
+                asynchronous: true
+            }
+            Column {
+                id: texts
+                anchors.left: programmeIcon.right
+                anchors.leftMargin: programmeIcon.visible ? 14 : 0
                 anchors.right: playButton.left
                 anchors.rightMargin: 12
                 anchors.verticalCenter: parent.verticalCenter
@@ -127,6 +144,16 @@ AppScreen {
                     font.family: AppTheme.fontFamily
                     font.pixelSize: screen.compact ? 14 : 17
                     font.bold: true
+                    elide: Text.ElideRight
+                }
+                Text {
+                    objectName: "programmeExtras"
+                    width: parent.width
+                    visible: row.extras.length > 0
+                    text: row.extras
+                    color: AppTheme.primary
+                    font.family: AppTheme.fontFamily
+                    font.pixelSize: 13
                     elide: Text.ElideRight
                 }
                 Text {

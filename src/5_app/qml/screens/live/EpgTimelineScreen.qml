@@ -503,6 +503,8 @@ AppScreen {
         FocusScope {
             id: detailContent
             readonly property bool focusRoot: true
+            // The popup's whole inner width, so long titles wrap at its edge.
+            width: details.availableWidth
             implicitHeight: detailColumn.implicitHeight
             focus: true
 
@@ -517,13 +519,57 @@ AppScreen {
                 anchors.right: parent.right
                 spacing: 12
 
-                Label {
-                    objectName: "detailTitle"
+                RowLayout {
                     Layout.fillWidth: true
-                    text: screen.guide.detailTitle
-                    color: AppTheme.text
-                    font: AppTheme.headlineSmall
-                    wrapMode: Text.Wrap
+                    spacing: 16
+                    Image {
+                        id: detailIcon
+                        objectName: "detailIcon"
+                        Layout.preferredWidth: 96
+                        Layout.preferredHeight: 72
+                        visible: screen.guide.detailIcon.length > 0 && status !== Image.Error
+                        source: screen.guide.detailIcon
+                        sourceSize.width: 192
+                        sourceSize.height: 144
+                        fillMode: Image.PreserveAspectFit
+                        asynchronous: true
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 4
+                        Label {
+                            objectName: "detailTitle"
+                            Layout.fillWidth: true
+                            text: screen.guide.detailTitle
+                            color: AppTheme.text
+                            font: AppTheme.headlineSmall
+                            wrapMode: Text.Wrap
+                        }
+                        Label {
+                            objectName: "detailSubTitle"
+                            Layout.fillWidth: true
+                            visible: text.length > 0
+                            text: screen.guide.detailSubTitle
+                            color: AppTheme.text
+                            font.italic: true
+                            wrapMode: Text.Wrap
+                        }
+                        Label {
+                            objectName: "detailEpisode"
+                            Layout.fillWidth: true
+                            visible: text.length > 0
+                            text: screen.guide.detailEpisode.length > 0 ? "Episode: " + screen.guide.detailEpisode : ""
+                            color: AppTheme.textSecondary
+                        }
+                        Label {
+                            objectName: "detailCategory"
+                            Layout.fillWidth: true
+                            visible: text.length > 0
+                            text: screen.guide.detailCategory.length > 0 ? "Category: " + screen.guide.detailCategory : ""
+                            color: AppTheme.textSecondary
+                            wrapMode: Text.Wrap
+                        }
+                    }
                 }
                 Label {
                     objectName: "detailTime"

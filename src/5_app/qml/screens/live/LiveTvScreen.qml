@@ -600,6 +600,8 @@ AppScreen {
                     required property bool running
                     required property bool highlighted
                     required property bool canRestart
+                    required property string extras
+                    required property string icon
                     readonly property bool accented: highlighted || running
 
                     width: ListView.view.width
@@ -623,10 +625,25 @@ AppScreen {
                         font.bold: guideRow.accented
                         wrapMode: Text.Wrap
                     }
-                    Column {
-                        id: texts
+                    Image {
+                        id: guideIcon
+                        objectName: "guideIcon"
                         anchors.left: timeLabel.right
                         anchors.leftMargin: 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: visible ? 48 : 0
+                        height: 36
+                        visible: !screen.compact && guideRow.icon.length > 0 && status !== Image.Error
+                        source: screen.compact ? "" : guideRow.icon
+                        sourceSize.width: 96
+                        sourceSize.height: 72
+                        fillMode: Image.PreserveAspectFit
+                        asynchronous: true
+                    }
+                    Column {
+                        id: texts
+                        anchors.left: guideIcon.right
+                        anchors.leftMargin: guideIcon.visible ? 8 : 0
                         anchors.right: restartButton.visible ? restartButton.left : parent.right
                         anchors.rightMargin: 8
                         anchors.verticalCenter: parent.verticalCenter
@@ -638,6 +655,16 @@ AppScreen {
                             font.family: AppTheme.fontFamily
                             font.pixelSize: screen.compact ? 12 : 15
                             font.bold: guideRow.accented
+                            elide: Text.ElideRight
+                        }
+                        Text {
+                            objectName: "guideExtras"
+                            width: parent.width
+                            visible: guideRow.extras.length > 0
+                            text: guideRow.extras
+                            color: guideRow.accented ? AppTheme.primary : AppTheme.textSecondary
+                            font.family: AppTheme.fontFamily
+                            font.pixelSize: screen.compact ? 10 : 12
                             elide: Text.ElideRight
                         }
                         Text {

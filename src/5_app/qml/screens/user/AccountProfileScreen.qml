@@ -18,6 +18,9 @@ AppScreen {
         authBloc: AppRoot.authBloc
     }
 
+    // The guide state of the account shown now (the last profile switch may be newer).
+    Component.onCompleted: GuideRefresher.reload()
+
     readonly property real windowWidth: screen.width
     readonly property real columnWidth: windowWidth < 360 ? 360 : windowWidth < 600 ? 480 : windowWidth < 900 ? 560
                                        : windowWidth < 1280 ? 640 : (ScreenSize.isTv ? 760 : 700)
@@ -44,6 +47,35 @@ AppScreen {
             id: valueHolder
             Layout.fillWidth: true
             implicitHeight: childrenRect.height
+        }
+    }
+    // A label and a text that may take several lines (a refresh's cause of failure).
+    component StatusRow: GridLayout {
+        id: statusRow
+        required property string label
+        required property string valueName
+        property string text
+        property bool failed: false
+        Layout.fillWidth: true
+        columns: screen.stacked ? 1 : 2
+        columnSpacing: 16
+        rowSpacing: 4
+        Label {
+            Layout.preferredWidth: screen.stacked ? -1 : screen.labelWidth
+            Layout.alignment: Qt.AlignTop
+            text: statusRow.label
+            color: AppTheme.textSecondary
+            font.family: AppTheme.fontFamily
+            font.pixelSize: AppTheme.bodyLarge.pixelSize
+        }
+        Label {
+            objectName: statusRow.valueName
+            Layout.fillWidth: true
+            text: statusRow.text
+            color: statusRow.failed ? AppTheme.error : AppTheme.text
+            font.family: AppTheme.fontFamily
+            font.pixelSize: AppTheme.bodyLarge.pixelSize
+            wrapMode: Text.Wrap
         }
     }
     component Value: Label {
@@ -163,6 +195,73 @@ AppScreen {
             InfoRow {
                 label: "Max Connections:"
                 Value { objectName: "maxConnectionsValue"; text: account.maxConnections; font.weight: Font.Bold }
+            }
+
+            // The stored catalogue data: when the playlist and the guide were last stored, why
+            // a refresh failed, the download bounds, and a refresh of each by hand.
+            Label {
+                Layout.fillWidth: true
+                Layout.topMargin: 16
+                horizontalAlignment: Text.AlignHCenter
+                text: "Catalogue Data"
+                color: AppTheme.text
+                font.family: AppTheme.fontFamily
+                font.pixelSize: AppTheme.titleLarge.pixelSize
+                font.weight: Font.Bold
+            }
+            StatusRow {
+                objectName: "playlistStatusRow"
+                visible: PlaylistCatalogue.active
+                label: "Playlist:"
+                valueName: "playlistStatusValue"
+                text: PlaylistCatalogue.statusText.length > 0 ? PlaylistCatalogue.statusText : "Not updated yet"
+                failed: PlaylistCatalogue.failed
+            }
+            StatusRow {
+                label: "Guide:"
+                valueName: "guideStatusValue"
+                text: GuideRefresher.busy ? GuideRefresher.progressText
+                    : GuideRefresher.lastUpdated.getTime() > 0
+                      ? "Guide updated " + DateTimeFormatService.formatDate(GuideRefresher.lastUpdated) + " "
+                        + DateTimeFormatService.formatTime(GuideRefresher.lastUpdated)
+                        + " (" + GuideRefresher.channels + " channels)"
+                      : "Not updated yet"
+            }
+            Label {
+                objectName: "guideErrorText"
+                Layout.fillWidth: true
+                visible: text.length > 0
+                text: GuideRefresher.busy ? "" : GuideRefresher.message
+                color: AppTheme.error
+                font.family: AppTheme.fontFamily
+                font.pixelSize: AppTheme.bodyMedium.pixelSize
+                wrapMode: Text.Wrap
+            }
+            Label {
+                objectName: "downloadLimitsText"
+                Layout.fillWidth: true
+                text: (PlaylistCatalogue.active ? PlaylistCatalogue.limitsText + " " : "") + GuideRefresher.limitsText
+                color: AppTheme.textSecondary
+                font.family: AppTheme.fontFamily
+                font.pixelSize: AppTheme.bodySmall.pixelSize
+                wrapMode: Text.Wrap
+            }
+            RowLayout {
+                Layout.alignment: Qt.AlignHCenter
+                spacing: 12
+                DialogButton {
+                    objectName: "refreshPlaylistButton"
+                    visible: PlaylistCatalogue.active
+                    text: PlaylistCatalogue.refreshing ? "Updating…" : "Refresh Playlist"
+                    outlined: true
+                    onActivated: PlaylistCatalogue.refresh()
+                }
+                DialogButton {
+                    objectName: "refreshGuideButton"
+                    text: GuideRefresher.busy ? "Updating…" : "Refresh Guide"
+                    outlined: true
+                    onActivated: GuideRefresher.refresh()
+                }
             }
 
             PrimaryButton {
