@@ -122,6 +122,15 @@ bool isValidUtf8(std::string_view text)
     const auto *p = reinterpret_cast<const unsigned char *>(text.data());
     const auto *end = p + text.size();
     while (p < end) {
+        if (end - p >= 8) {
+            // Eight ASCII bytes at a time: nearly all playlist text.
+            quint64 word;
+            std::memcpy(&word, p, sizeof word);
+            if (!(word & 0x8080808080808080ull)) {
+                p += 8;
+                continue;
+            }
+        }
         if (*p < 0x80) {
             ++p;
             continue;
@@ -245,54 +254,6 @@ quint64 fnv1a(std::string_view a, std::string_view b)
     return hash;
 }
 
-// The ids handed out so far: open addressing over a flat array, since a node-based set spends
-// more time than SQLite itself on 200,000 entries.
-class SeenHashes
-{
-public:
-    // True when `hash` was not seen before.
-    bool insert(quint64 hash)
-    {
-        if (hash == 0) {
-            const bool first = !m_zero;
-            m_zero = true;
-            return first;
-        }
-        if ((m_used + 1) * 2 > m_table.size())
-            grow();
-        if (!place(m_table, hash))
-            return false;
-        ++m_used;
-        return true;
-    }
-
-private:
-    static bool place(std::vector<quint64> &table, quint64 hash)
-    {
-        const std::size_t mask = table.size() - 1;
-        for (std::size_t i = std::size_t(hash ^ (hash >> 29)) & mask;; i = (i + 1) & mask) {
-            if (table[i] == hash)
-                return false;
-            if (table[i] == 0) {
-                table[i] = hash;
-                return true;
-            }
-        }
-    }
-    void grow()
-    {
-        std::vector<quint64> bigger(std::max<std::size_t>(1024, m_table.size() * 2), 0);
-        for (const quint64 hash : m_table)
-            if (hash)
-                place(bigger, hash);
-        m_table.swap(bigger);
-    }
-
-    std::vector<quint64> m_table;
-    std::size_t m_used{0};
-    bool m_zero{false};
-};
-
 std::string_view catchupKind(std::string_view value, std::string &scratch)
 {
     scratch.assign(value);
@@ -397,6 +358,7 @@ struct StreamRef
     quint32 repeat;
     quint32 block;
     quint32 offset;
+    quint32 position; // while importing: repeats are numbered in playlist order
 };
 constexpr std::size_t streamRefSize = 8 + 4 + 4 + 4;
 constexpr std::size_t streamsPerPage = 512;
@@ -484,13 +446,13 @@ public:
 
         const std::string_view name = entry.title.empty() ? std::string_view(entry.tvgName) : std::string_view(entry.title);
 
-        // Stable across refreshes, never shared: a repeat of the same address and name gets a suffix.
+        // Stable across refreshes, never shared: a repeat of the same address and name gets a
+        // suffix, numbered once all ids are known (see numberRepeats).
         const quint64 hash = fnv1a(url, name);
-        const int repeat = m_seen.insert(hash) ? 1 : ++m_repeats[hash] + 1;
 
         Packed packed;
         packed.position = quint32(m_position);
-        packed.repeat = quint32(repeat);
+        packed.repeat = 1;
         packed.hash = hash;
         packed.num = wholeNumber(entry.tvgChno).value_or(qint64(number));
         packed.texts[Packed::name] = m_clean(name, m_s1);
@@ -521,7 +483,7 @@ public:
         if (data.empty())
             m_pendingOrder.push_back(categoryIndex);
         const std::size_t before = data.size();
-        m_streams.push_back({hash, quint32(repeat), 0, quint32(before)});
+        m_streams.push_back({hash, 1, 0, quint32(before), packed.position});
         category.pendingStreams.push_back(quint32(m_streams.size() - 1));
         appendFixed(data, packed.position);
         appendFixed(data, packed.repeat);
@@ -542,6 +504,7 @@ public:
     void finish(const PlaylistParser::Header &header, int withoutAddress, const QDateTime &updatedAt)
     {
         writePending();
+        numberRepeats();
         writeStreamPages();
         Statement category(m_db, "INSERT INTO category(kind, id, name, position, number) VALUES(?1,?2,?3,?4,?5)");
         for (std::size_t i = 0; i < m_categories.size(); ++i) {
@@ -613,11 +576,56 @@ private:
         m_pendingOrder.clear();
     }
 
+    // By hash, then playlist order: spread by the hash's top bits first (the hashes are even), then
+    // each small bucket sorted on its own, some times faster than one sort of 200,000.
+    void sortStreams()
+    {
+        constexpr int shift = 48;
+        std::vector<quint32> starts((std::size_t(1) << (64 - shift)) + 1, 0);
+        for (const StreamRef &ref : m_streams)
+            ++starts[(ref.hash >> shift) + 1];
+        for (std::size_t i = 1; i < starts.size(); ++i)
+            starts[i] += starts[i - 1];
+        std::vector<StreamRef> sorted(m_streams.size());
+        std::vector<quint32> at(starts.begin(), starts.end() - 1);
+        for (const StreamRef &ref : m_streams)
+            sorted[at[ref.hash >> shift]++] = ref;
+        for (std::size_t bucket = 0; bucket + 1 < starts.size(); ++bucket) {
+            if (starts[bucket + 1] - starts[bucket] < 2)
+                continue;
+            std::sort(sorted.begin() + starts[bucket], sorted.begin() + starts[bucket + 1], [](const StreamRef &a, const StreamRef &b) {
+                return a.hash != b.hash ? a.hash < b.hash : a.position < b.position;
+            });
+        }
+        m_streams.swap(sorted);
+    }
+
+    // Sorting the ids finds the repeats, which are rare, without a lookup per entry; their
+    // number is then written into their entries in place (blocks keep their size).
+    void numberRepeats()
+    {
+        sortStreams();
+        sqlite3_blob *blob = nullptr;
+        for (std::size_t i = 1; i < m_streams.size(); ++i) {
+            StreamRef &ref = m_streams[i];
+            if (ref.hash != m_streams[i - 1].hash)
+                continue;
+            ref.repeat = m_streams[i - 1].repeat + 1;
+            const int opened = blob ? sqlite3_blob_reopen(blob, ref.block)
+                                    : sqlite3_blob_open(m_db, "main", "block", "data", ref.block, 1, &blob);
+            char bytes[sizeof(quint32)];
+            std::memcpy(bytes, &ref.repeat, sizeof bytes);
+            if (opened != SQLITE_OK || sqlite3_blob_write(blob, bytes, int(sizeof bytes), int(ref.offset + 4)) != SQLITE_OK) {
+                const QString error = QString::fromUtf8(sqlite3_errmsg(m_db));
+                sqlite3_blob_close(blob);
+                throw AppError::plain(QStringLiteral("Playlist store: ") + error);
+            }
+        }
+        sqlite3_blob_close(blob);
+    }
+
     void writeStreamPages()
     {
-        std::sort(m_streams.begin(), m_streams.end(), [](const StreamRef &a, const StreamRef &b) {
-            return a.hash != b.hash ? a.hash < b.hash : a.repeat < b.repeat;
-        });
         Statement page(m_db, "INSERT INTO stream_page(first_key, data) VALUES(?1, ?2)");
         std::string data;
         std::size_t at = 0;
@@ -668,8 +676,6 @@ private:
     std::vector<std::size_t> m_pendingOrder;
     std::vector<StreamRef> m_streams;
     std::size_t m_pendingTotal{0};
-    SeenHashes m_seen;
-    std::unordered_map<quint64, int> m_repeats; // a repeated hash gets its count as a suffix
     std::string m_groupKey, m_urlScratch, m_logoScratch, m_kindScratch;
     std::string m_s1, m_s2, m_s3, m_s4, m_s5, m_s6, m_s7, m_s8;
     int m_position{0};
