@@ -14,6 +14,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -193,17 +198,56 @@ bool isWordPrefix(std::string_view text, std::string_view word)
     return !((next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z'));
 }
 
-PlaylistStore::Kind kindOf(const PlaylistParser::Entry &entry)
+bool equalsNoCase(std::string_view text, std::string_view word)
+{
+    return text.size() == word.size() && strncasecmp(text.data(), word.data(), word.size()) == 0;
+}
+
+// An entry as it goes from the parsing thread to the packing one: views of its texts in a batch,
+// with the header's catch-up defaults as they stood when it was read.
+struct EntryView
+{
+    std::string_view title, tvgName, tvgId, tvgLogo, tvgChno, tvgType, group, catchup, catchupDays, catchupSource,
+        userAgent, referrer, headers, url, defaultCatchup, defaultCatchupDays, defaultCatchupSource;
+};
+
+void appendEntry(std::string &batch, const PlaylistParser::Entry &e, const PlaylistParser::Header &h)
+{
+    for (const std::string *text : {&e.title, &e.tvgName, &e.tvgId, &e.tvgLogo, &e.tvgChno, &e.tvgType, &e.group, &e.catchup,
+                                    &e.catchupDays, &e.catchupSource, &e.userAgent, &e.referrer, &e.headers, &e.url,
+                                    &h.catchup, &h.catchupDays, &h.catchupSource}) {
+        const auto size = quint32(text->size());
+        batch.append(reinterpret_cast<const char *>(&size), sizeof size);
+        batch.append(*text);
+    }
+}
+
+// The next entry of a batch; false at its end.
+bool readEntry(const char *&at, const char *end, EntryView &e)
+{
+    if (at >= end)
+        return false;
+    for (std::string_view *text : {&e.title, &e.tvgName, &e.tvgId, &e.tvgLogo, &e.tvgChno, &e.tvgType, &e.group, &e.catchup,
+                                   &e.catchupDays, &e.catchupSource, &e.userAgent, &e.referrer, &e.headers, &e.url,
+                                   &e.defaultCatchup, &e.defaultCatchupDays, &e.defaultCatchupSource}) {
+        quint32 size = 0;
+        std::memcpy(&size, at, sizeof size);
+        *text = std::string_view(at + sizeof size, size);
+        at += sizeof size + size;
+    }
+    return true;
+}
+
+PlaylistStore::Kind kindOf(const EntryView &entry)
 {
     // Xtream panels' own playlists keep on-demand files under these paths.
     if (entry.url.find("/movie/") != std::string::npos)
         return PlaylistStore::Kind::movies;
     if (entry.url.find("/series/") != std::string::npos)
         return PlaylistStore::Kind::series;
-    if (strcasecmp(entry.tvgType.c_str(), "movie") == 0 || strcasecmp(entry.tvgType.c_str(), "movies") == 0
-        || strcasecmp(entry.tvgType.c_str(), "vod") == 0)
+    if (equalsNoCase(entry.tvgType, "movie") || equalsNoCase(entry.tvgType, "movies") || equalsNoCase(entry.tvgType, "vod"))
         return PlaylistStore::Kind::movies;
-    if (strcasecmp(entry.tvgType.c_str(), "series") == 0)
+    if (equalsNoCase(entry.tvgType, "series"))
         return PlaylistStore::Kind::series;
     const std::string_view group = entry.group;
     if (isWordPrefix(group, "vod") || isWordPrefix(group, "movies") || isWordPrefix(group, "movie"))
@@ -405,20 +449,113 @@ std::optional<std::pair<quint64, quint32>> parseStreamId(const QString &id)
     return std::make_pair(hash, repeat);
 }
 
-// Writes one import into a fresh file; the caller renames it into place.
+// A bounded queue between two threads of an import. The receiver stops it when it fails, which
+// makes the sender's next push fail.
+template<typename T>
+class Handoff
+{
+public:
+    explicit Handoff(std::size_t capacity) : m_capacity(capacity) {}
+
+    bool push(T item)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_items.size() < m_capacity || m_stopped; });
+        if (m_stopped)
+            return false;
+        m_items.push_back(std::move(item));
+        m_changed.notify_all();
+        return true;
+    }
+    // Nothing once the sender closed the queue and it is empty, or it was stopped.
+    std::optional<T> pop()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_items.empty() || m_closed || m_stopped; });
+        if (m_stopped || m_items.empty())
+            return std::nullopt;
+        T item = std::move(m_items.front());
+        m_items.pop_front();
+        m_changed.notify_all();
+        return item;
+    }
+    std::optional<T> tryPop()
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_items.empty())
+            return std::nullopt;
+        T item = std::move(m_items.front());
+        m_items.pop_front();
+        m_changed.notify_all();
+        return item;
+    }
+    void close()
+    {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+        m_changed.notify_all();
+    }
+    void stop()
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopped = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<T> m_items;
+    std::size_t m_capacity;
+    bool m_closed{false};
+    bool m_stopped{false};
+};
+
+// A block of packed entries on its way to the file.
+struct Block
+{
+    quint32 id;
+    int kind;
+    qint64 category;
+    std::string data;
+};
+
+// The receiver of the blocks stopped (it failed): the import ends with its error.
+struct StoppedDownstream
+{
+};
+
+// Writes the blocks as they come, on a thread of its own.
+void storeBlocks(sqlite3 *db, Handoff<Block> &blocks, Handoff<std::string> &spare)
+{
+    Statement insert(db, "INSERT INTO block(id, kind, category, data) VALUES(?1,?2,?3,?4)");
+    while (std::optional<Block> block = blocks.pop()) {
+        insert.bind(1, qint64(block->id));
+        insert.bind(2, qint64(block->kind));
+        insert.bind(3, block->category);
+        sqlite3_bind_blob(insert.get(), 4, block->data.data(), int(block->data.size()), SQLITE_STATIC);
+        insert.step();
+        insert.reset();
+        block->data.clear();
+        spare.push(std::move(block->data));
+    }
+}
+
+// Packs entries into blocks; the blocks go to the thread that writes them, the rest (categories,
+// the stream id pages) is written by finish() once that thread is done.
 class Writer
 {
 public:
-    Writer(sqlite3 *db, const QUrl &playlistUrl)
+    Writer(sqlite3 *db, const QUrl &playlistUrl, Handoff<Block> &blocks, Handoff<std::string> &spare)
         : m_db(db), m_playlistUrl(playlistUrl),
           m_origin(playlistUrl.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
                        .toString(QUrl::StripTrailingSlash)
                        .toStdString()),
-          m_block(db, "INSERT INTO block(id, kind, category, data) VALUES(?1,?2,?3,?4)")
+          m_blocks(blocks), m_spare(spare)
     {
     }
 
-    void add(const PlaylistParser::Entry &entry, const PlaylistParser::Header &header)
+    void add(const EntryView &entry)
     {
         // The address: relative ones are resolved against the playlist's own.
         const std::string_view url = resolved(entry.url, m_urlScratch);
@@ -464,15 +601,13 @@ public:
         packed.texts[Packed::referrer] = m_clean(entry.referrer, m_s6);
         packed.texts[Packed::headers] = m_clean(entry.headers, m_s7);
         if (kind == PlaylistStore::Kind::live) {
-            const std::string_view catchup = catchupKind(entry.catchup.empty() ? std::string_view(header.catchup)
-                                                                               : std::string_view(entry.catchup),
+            const std::string_view catchup = catchupKind(entry.catchup.empty() ? entry.defaultCatchup : entry.catchup,
                                                          m_kindScratch);
             if (!catchup.empty()) {
                 packed.texts[Packed::catchup] = catchup;
-                packed.texts[Packed::catchupSource] = m_clean(entry.catchupSource.empty() ? std::string_view(header.catchupSource)
-                                                                                          : std::string_view(entry.catchupSource),
+                packed.texts[Packed::catchupSource] = m_clean(entry.catchupSource.empty() ? entry.defaultCatchupSource : entry.catchupSource,
                                                               m_s8);
-                const std::optional<qint64> days = wholeNumber(entry.catchupDays.empty() ? header.catchupDays : entry.catchupDays);
+                const std::optional<qint64> days = wholeNumber(entry.catchupDays.empty() ? entry.defaultCatchupDays : entry.catchupDays);
                 if (days && *days > 0)
                     packed.catchupDays = quint32(std::min<qint64>(*days, 0xFFFFFFFF));
             }
@@ -501,9 +636,11 @@ public:
             writePending();
     }
 
+    // The last blocks, on the packing thread.
+    void flush() { writePending(); }
+
     void finish(const PlaylistParser::Header &header, int withoutAddress, const QDateTime &updatedAt)
     {
-        writePending();
         numberRepeats();
         writeStreamPages();
         Statement category(m_db, "INSERT INTO category(kind, id, name, position, number) VALUES(?1,?2,?3,?4,?5)");
@@ -553,18 +690,15 @@ private:
         Category &category = m_categories[categoryIndex];
         if (category.pending.empty())
             return;
-        const quint32 id = ++m_blocks;
+        const quint32 id = ++m_blockCount;
         for (const quint32 stream : category.pendingStreams)
             m_streams[stream].block = id;
-        m_block.bind(1, qint64(id));
-        m_block.bind(2, qint64(category.kind));
-        m_block.bind(3, qint64(categoryIndex));
-        sqlite3_bind_blob(m_block.get(), 4, category.pending.data(), int(category.pending.size()), SQLITE_STATIC);
-        m_block.step();
-        m_block.reset();
         m_pendingTotal -= category.pending.size();
-        category.pending.clear();
         category.pendingStreams.clear();
+        if (!m_blocks.push({id, category.kind, qint64(categoryIndex), std::move(category.pending)}))
+            throw StoppedDownstream();
+        // A written block's buffer comes back, so buffers are not grown again for each block.
+        category.pending = m_spare.tryPop().value_or(std::string());
     }
 
     void writePending()
@@ -669,7 +803,8 @@ private:
     sqlite3 *m_db;
     QUrl m_playlistUrl;
     std::string m_origin; // scheme://host:port
-    Statement m_block;
+    Handoff<Block> &m_blocks;
+    Handoff<std::string> &m_spare;
     TextCleaner m_clean;
     std::unordered_map<std::string, int> m_groups;
     std::vector<Category> m_categories;
@@ -680,7 +815,7 @@ private:
     std::string m_s1, m_s2, m_s3, m_s4, m_s5, m_s6, m_s7, m_s8;
     int m_position{0};
     int m_refused{0};
-    quint32 m_blocks{0};
+    quint32 m_blockCount{0};
     int m_counts[3]{0, 0, 0};
 };
 
@@ -724,15 +859,70 @@ PlaylistStore::ImportResult importWith(Read read, const QString &databasePath, c
             exec(db, ("PRAGMA user_version=" + std::to_string(formatVersion)).c_str());
             exec(db, schema);
             exec(db, "BEGIN");
-            Writer writer(db, playlistUrl);
+
+            // Three threads in a row: this one reads and parses, the next packs entries into blocks,
+            // the last writes the blocks. Batches and buffers go back for reuse.
+            Handoff<std::string> batches(4), spareBatches(64);
+            Handoff<Block> blocks(64);
+            Handoff<std::string> spareBlocks(128);
+            Writer writer(db, playlistUrl, blocks, spareBlocks);
+            std::exception_ptr packError, storeError;
+            std::thread storing([db, &blocks, &spareBlocks, &storeError] {
+                try {
+                    storeBlocks(db, blocks, spareBlocks);
+                } catch (...) {
+                    storeError = std::current_exception();
+                }
+                blocks.stop();
+            });
+            std::thread packing([&writer, &batches, &spareBatches, &blocks, &packError] {
+                try {
+                    while (std::optional<std::string> batch = batches.pop()) {
+                        const char *at = batch->data();
+                        const char *end = at + batch->size();
+                        EntryView entry;
+                        while (readEntry(at, end, entry))
+                            writer.add(entry);
+                        batch->clear();
+                        spareBatches.push(std::move(*batch));
+                    }
+                    writer.flush();
+                } catch (...) {
+                    packError = std::current_exception();
+                }
+                batches.stop();
+                blocks.close();
+            });
+            // However this thread leaves, the others end before the connection closes.
+            struct Join
+            {
+                Handoff<std::string> &batches;
+                std::thread &packing, &storing;
+                ~Join()
+                {
+                    batches.stop();
+                    if (packing.joinable())
+                        packing.join();
+                    if (storing.joinable())
+                        storing.join();
+                }
+            } join{batches, packing, storing};
+
+            constexpr std::size_t batchBytes = std::size_t(1) << 20;
+            std::string batch;
+            bool downstreamStopped = false;
             PlaylistParser *parserRef = nullptr;
-            PlaylistParser parser([&writer, &parserRef](const PlaylistParser::Entry &entry) {
-                writer.add(entry, parserRef->header());
+            PlaylistParser parser([&](const PlaylistParser::Entry &entry) {
+                appendEntry(batch, entry, parserRef->header());
+                if (batch.size() < batchBytes || downstreamStopped)
+                    return;
+                downstreamStopped = !batches.push(std::move(batch));
+                batch = spareBatches.tryPop().value_or(std::string());
             });
             parserRef = &parser;
             std::vector<char> buffer(std::size_t(4) << 20);
             qint64 total = 0;
-            for (;;) {
+            while (!downstreamStopped) {
                 const qint64 got = read(buffer.data(), qint64(buffer.size()));
                 if (got <= 0)
                     break;
@@ -746,6 +936,15 @@ PlaylistStore::ImportResult importWith(Read read, const QString &databasePath, c
                 parser.feed(buffer.data(), std::size_t(got));
             }
             parser.finish();
+            if (!batch.empty() && !downstreamStopped)
+                batches.push(std::move(batch));
+            batches.close();
+            packing.join();
+            storing.join();
+            if (storeError)
+                std::rethrow_exception(storeError);
+            if (packError)
+                std::rethrow_exception(packError);
             if (total == 0)
                 throw AppError::plain(QStringLiteral("The playlist is empty"));
             if (!parser.sawHeaderLine() && !parser.sawInfoLine())
