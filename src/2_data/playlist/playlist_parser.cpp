@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <array>
 #include <cstring>
 
 namespace {
@@ -30,6 +31,9 @@ bool equalsNoCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
         return false;
+    // Most playlists write keys and tags in the usual case.
+    if (std::memcmp(a.data(), b.data(), a.size()) == 0)
+        return true;
     for (std::size_t i = 0; i < a.size(); ++i)
         if (lower(a[i]) != lower(b[i]))
             return false;
@@ -40,6 +44,15 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix)
 {
     return text.size() >= prefix.size() && equalsNoCase(text.substr(0, prefix.size()), prefix);
 }
+
+// What ends an attribute's key: '=', ',' or a blank. A table, as this runs for every byte of
+// every key.
+constexpr auto endsKey = [] {
+    std::array<bool, 256> table{};
+    for (const char c : {'=', ',', ' ', '\t', '\r', '\n', '\f', '\v'})
+        table[quint8(c)] = true;
+    return table;
+}();
 
 // Walks `key="value"` pairs up to the first comma outside quotes; returns what follows that
 // comma (the display title), or an empty view when there is none.
@@ -56,7 +69,7 @@ std::string_view attributes(std::string_view text, OnAttribute onAttribute)
         if (text[at] == ',')
             return trimmed(text.substr(at + 1));
         const std::size_t keyStart = at;
-        while (at < size && text[at] != '=' && text[at] != ',' && !isBlank(text[at]))
+        while (at < size && !endsKey[quint8(text[at])])
             ++at;
         const std::string_view key = text.substr(keyStart, at - keyStart);
         if (at >= size || text[at] != '=')
@@ -199,25 +212,58 @@ void PlaylistParser::infoLine(std::string_view rest)
     Entry &entry = m_entry;
     entry.hasInfo = true;
     const std::string_view title = attributes(rest, [&entry](std::string_view key, std::string_view value) {
-        // The common keys first: this runs for every entry of the playlist.
-        if (equalsNoCase(key, "tvg-id"))
-            entry.tvgId.assign(value);
-        else if (equalsNoCase(key, "tvg-name"))
-            entry.tvgName.assign(value);
-        else if (equalsNoCase(key, "tvg-logo"))
-            entry.tvgLogo.assign(value);
-        else if (equalsNoCase(key, "group-title"))
-            entry.group.assign(value);
-        else if (equalsNoCase(key, "tvg-chno"))
-            entry.tvgChno.assign(value);
-        else if (equalsNoCase(key, "catchup") || equalsNoCase(key, "catchup-type"))
-            entry.catchup.assign(value);
-        else if (equalsNoCase(key, "catchup-days") || equalsNoCase(key, "timeshift") || equalsNoCase(key, "tvg-rec"))
-            entry.catchupDays.assign(value);
-        else if (equalsNoCase(key, "catchup-source"))
-            entry.catchupSource.assign(value);
-        else if (equalsNoCase(key, "tvg-type") || equalsNoCase(key, "type"))
-            entry.tvgType.assign(value);
+        // Told apart by length first: this runs for every attribute of every entry.
+        std::string *field = nullptr;
+        switch (key.size()) {
+        case 4:
+            if (equalsNoCase(key, "type"))
+                field = &entry.tvgType;
+            break;
+        case 6:
+            if (equalsNoCase(key, "tvg-id"))
+                field = &entry.tvgId;
+            break;
+        case 7:
+            if (equalsNoCase(key, "catchup"))
+                field = &entry.catchup;
+            else if (equalsNoCase(key, "tvg-rec"))
+                field = &entry.catchupDays;
+            break;
+        case 8:
+            if (!startsWithNoCase(key, "tvg-"))
+                break;
+            if (equalsNoCase(key, "tvg-name"))
+                field = &entry.tvgName;
+            else if (equalsNoCase(key, "tvg-logo"))
+                field = &entry.tvgLogo;
+            else if (equalsNoCase(key, "tvg-chno"))
+                field = &entry.tvgChno;
+            else if (equalsNoCase(key, "tvg-type"))
+                field = &entry.tvgType;
+            break;
+        case 9:
+            if (equalsNoCase(key, "timeshift"))
+                field = &entry.catchupDays;
+            break;
+        case 11:
+            if (equalsNoCase(key, "group-title"))
+                field = &entry.group;
+            break;
+        case 12:
+            if (equalsNoCase(key, "catchup-days"))
+                field = &entry.catchupDays;
+            else if (equalsNoCase(key, "catchup-type"))
+                field = &entry.catchup;
+            break;
+        case 14:
+            if (equalsNoCase(key, "catchup-source"))
+                field = &entry.catchupSource;
+            break;
+        default:
+            break;
+        }
+        if (field)
+            field->assign(value);
     });
     entry.title.assign(title);
 }
