@@ -213,12 +213,21 @@ struct EntryView
 
 void appendEntry(std::string &batch, const PlaylistParser::Entry &e, const PlaylistParser::Header &h)
 {
-    for (const std::string *text : {&e.title, &e.tvgName, &e.tvgId, &e.tvgLogo, &e.tvgChno, &e.tvgType, &e.group, &e.catchup,
-                                    &e.catchupDays, &e.catchupSource, &e.userAgent, &e.referrer, &e.headers, &e.url,
-                                    &h.catchup, &h.catchupDays, &h.catchupSource}) {
+    const std::string *texts[] = {&e.title, &e.tvgName, &e.tvgId, &e.tvgLogo, &e.tvgChno, &e.tvgType, &e.group, &e.catchup,
+                                  &e.catchupDays, &e.catchupSource, &e.userAgent, &e.referrer, &e.headers, &e.url,
+                                  &h.catchup, &h.catchupDays, &h.catchupSource};
+    // One resize and plain copies: this runs on the parsing thread, the one every other waits for.
+    std::size_t total = 0;
+    for (const std::string *text : texts)
+        total += sizeof(quint32) + text->size();
+    const std::size_t start = batch.size();
+    batch.resize(start + total);
+    char *out = batch.data() + start;
+    for (const std::string *text : texts) {
         const auto size = quint32(text->size());
-        batch.append(reinterpret_cast<const char *>(&size), sizeof size);
-        batch.append(*text);
+        std::memcpy(out, &size, sizeof size);
+        std::memcpy(out + sizeof size, text->data(), size);
+        out += sizeof size + size;
     }
 }
 
@@ -282,7 +291,7 @@ bool isNetworkScheme(std::string_view address)
 }
 
 // 64-bit FNV-1a: the same address and name give the same id in every run and build.
-quint64 fnv1a(std::string_view a, std::string_view b)
+quint64 idHash(std::string_view a, std::string_view b)
 {
     quint64 hash = 14695981039346656037ull;
     for (const char c : a) {
@@ -323,13 +332,41 @@ struct Packed
 };
 constexpr std::size_t packedFixed = 4 + 4 + 8 + 8 + 4;
 
-void appendLength(std::string &out, std::size_t length)
+char *writeLength(char *out, std::size_t length)
 {
     while (length >= 0x80) {
-        out += char(0x80 | (length & 0x7F));
+        *out++ = char(0x80 | (length & 0x7F));
         length >>= 7;
     }
-    out += char(length);
+    *out++ = char(length);
+    return out;
+}
+
+// One resize and plain copies, as this runs for every entry.
+void packInto(std::string &out, const Packed &entry)
+{
+    std::size_t total = packedFixed;
+    for (const std::string_view text : entry.texts)
+        total += 10 + text.size(); // 10: the longest length in LEB128
+    const std::size_t start = out.size();
+    out.resize(start + total);
+    char *at = out.data() + start;
+    const auto put = [&at](const auto &value) {
+        std::memcpy(at, &value, sizeof value);
+        at += sizeof value;
+    };
+    put(entry.position);
+    put(entry.repeat);
+    put(entry.hash);
+    put(entry.num);
+    put(entry.catchupDays);
+    for (const std::string_view text : entry.texts) {
+        at = writeLength(at, text.size());
+        if (!text.empty())
+            std::memcpy(at, text.data(), text.size());
+        at += text.size();
+    }
+    out.resize(std::size_t(at - out.data()));
 }
 
 template<typename T>
@@ -526,10 +563,22 @@ struct StoppedDownstream
 };
 
 // Writes the blocks as they come, on a thread of its own.
-void storeBlocks(sqlite3 *db, Handoff<Block> &blocks, Handoff<std::string> &spare)
+void storeBlocks(sqlite3 *db, Handoff<Block> &blocks, Handoff<std::string> &spare, std::vector<StreamRef> &streams)
 {
     Statement insert(db, "INSERT INTO block(id, kind, category, data) VALUES(?1,?2,?3,?4)");
     while (std::optional<Block> block = blocks.pop()) {
+        // The ids' hashes are taken here, where there is time to spare: the entries' own thread
+        // has more to do.
+        char *start = block->data.data();
+        BlockReader reader(start, block->data.size());
+        Packed entry;
+        for (std::size_t offset = 0; reader.next(entry); offset = reader.offsetFrom(start)) {
+            if (entry.hash == 0) {
+                entry.hash = idHash(entry.texts[Packed::url], entry.texts[Packed::name]);
+                std::memcpy(start + offset + 8, &entry.hash, sizeof entry.hash);
+            }
+            streams.push_back({entry.hash, 1, block->id, quint32(offset), entry.position});
+        }
         insert.bind(1, qint64(block->id));
         insert.bind(2, qint64(block->kind));
         insert.bind(3, block->category);
@@ -546,12 +595,13 @@ void storeBlocks(sqlite3 *db, Handoff<Block> &blocks, Handoff<std::string> &spar
 class Writer
 {
 public:
-    Writer(sqlite3 *db, const QUrl &playlistUrl, Handoff<Block> &blocks, Handoff<std::string> &spare)
+    Writer(sqlite3 *db, const QUrl &playlistUrl, Handoff<Block> &blocks, Handoff<std::string> &spare,
+           std::vector<StreamRef> &streams)
         : m_db(db), m_playlistUrl(playlistUrl),
           m_origin(playlistUrl.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
                        .toString(QUrl::StripTrailingSlash)
                        .toStdString()),
-          m_blocks(blocks), m_spare(spare)
+          m_blocks(blocks), m_spare(spare), m_streams(streams)
     {
     }
 
@@ -574,7 +624,7 @@ public:
             const int position = int(m_categories.size());
             found = m_groups.emplace(m_groupKey, position).first;
             m_categories.push_back({k, group.empty() ? std::string("none") : "g:" + std::string(group),
-                                    group.empty() ? std::string("Uncategorized") : std::string(group), {}, {}});
+                                    group.empty() ? std::string("Uncategorized") : std::string(group), {}});
         }
         const std::size_t categoryIndex = std::size_t(found->second);
 
@@ -583,20 +633,19 @@ public:
 
         const std::string_view name = entry.title.empty() ? std::string_view(entry.tvgName) : std::string_view(entry.title);
 
-        // Stable across refreshes, never shared: a repeat of the same address and name gets a
-        // suffix, numbered once all ids are known (see numberRepeats).
-        const quint64 hash = fnv1a(url, name);
-
         Packed packed;
         packed.position = quint32(m_position);
         packed.repeat = 1;
-        packed.hash = hash;
         packed.num = wholeNumber(entry.tvgChno).value_or(qint64(number));
         packed.texts[Packed::name] = m_clean(name, m_s1);
         if (!entry.tvgLogo.empty())
             packed.texts[Packed::logo] = m_clean(resolved(entry.tvgLogo, m_logoScratch), m_s2);
         packed.texts[Packed::tvgId] = m_clean(entry.tvgId, m_s3);
         packed.texts[Packed::url] = m_clean(url, m_s4);
+        // The id's hash is of the address and name as written; the writing thread takes it from
+        // the packed texts, which are the same unless bytes were replaced: then it is taken here.
+        if (packed.texts[Packed::name].data() != name.data() || packed.texts[Packed::url].data() != url.data())
+            packed.hash = idHash(url, name);
         packed.texts[Packed::userAgent] = m_clean(entry.userAgent, m_s5);
         packed.texts[Packed::referrer] = m_clean(entry.referrer, m_s6);
         packed.texts[Packed::headers] = m_clean(entry.headers, m_s7);
@@ -618,17 +667,7 @@ public:
         if (data.empty())
             m_pendingOrder.push_back(categoryIndex);
         const std::size_t before = data.size();
-        m_streams.push_back({hash, 1, 0, quint32(before), packed.position});
-        category.pendingStreams.push_back(quint32(m_streams.size() - 1));
-        appendFixed(data, packed.position);
-        appendFixed(data, packed.repeat);
-        appendFixed(data, packed.hash);
-        appendFixed(data, packed.num);
-        appendFixed(data, packed.catchupDays);
-        for (const std::string_view text : packed.texts) {
-            appendLength(data, text.size());
-            data.append(text);
-        }
+        packInto(data, packed);
         m_pendingTotal += data.size() - before;
         if (data.size() >= blockBytes)
             writeBlock(categoryIndex);
@@ -641,6 +680,7 @@ public:
 
     void finish(const PlaylistParser::Header &header, int withoutAddress, const QDateTime &updatedAt)
     {
+        sortStreams();
         numberRepeats();
         writeStreamPages();
         Statement category(m_db, "INSERT INTO category(kind, id, name, position, number) VALUES(?1,?2,?3,?4,?5)");
@@ -682,7 +722,6 @@ private:
         std::string id;
         std::string name;
         std::string pending;                 // entries not yet written, packed
-        std::vector<quint32> pendingStreams; // their places in m_streams
     };
 
     void writeBlock(std::size_t categoryIndex)
@@ -691,10 +730,7 @@ private:
         if (category.pending.empty())
             return;
         const quint32 id = ++m_blockCount;
-        for (const quint32 stream : category.pendingStreams)
-            m_streams[stream].block = id;
         m_pendingTotal -= category.pending.size();
-        category.pendingStreams.clear();
         if (!m_blocks.push({id, category.kind, qint64(categoryIndex), std::move(category.pending)}))
             throw StoppedDownstream();
         // A written block's buffer comes back, so buffers are not grown again for each block.
@@ -738,7 +774,6 @@ private:
     // number is then written into their entries in place (blocks keep their size).
     void numberRepeats()
     {
-        sortStreams();
         sqlite3_blob *blob = nullptr;
         for (std::size_t i = 1; i < m_streams.size(); ++i) {
             StreamRef &ref = m_streams[i];
@@ -809,7 +844,7 @@ private:
     std::unordered_map<std::string, int> m_groups;
     std::vector<Category> m_categories;
     std::vector<std::size_t> m_pendingOrder;
-    std::vector<StreamRef> m_streams;
+    std::vector<StreamRef> &m_streams; // filled by the writing thread
     std::size_t m_pendingTotal{0};
     std::string m_groupKey, m_urlScratch, m_logoScratch, m_kindScratch;
     std::string m_s1, m_s2, m_s3, m_s4, m_s5, m_s6, m_s7, m_s8;
@@ -862,14 +897,15 @@ PlaylistStore::ImportResult importWith(Read read, const QString &databasePath, c
 
             // Three threads in a row: this one reads and parses, the next packs entries into blocks,
             // the last writes the blocks. Batches and buffers go back for reuse.
-            Handoff<std::string> batches(4), spareBatches(64);
+            Handoff<std::string> batches(8), spareBatches(64);
             Handoff<Block> blocks(64);
             Handoff<std::string> spareBlocks(128);
-            Writer writer(db, playlistUrl, blocks, spareBlocks);
+            std::vector<StreamRef> streams;
+            Writer writer(db, playlistUrl, blocks, spareBlocks, streams);
             std::exception_ptr packError, storeError;
-            std::thread storing([db, &blocks, &spareBlocks, &storeError] {
+            std::thread storing([db, &blocks, &spareBlocks, &streams, &storeError] {
                 try {
-                    storeBlocks(db, blocks, spareBlocks);
+                    storeBlocks(db, blocks, spareBlocks, streams);
                 } catch (...) {
                     storeError = std::current_exception();
                 }
@@ -908,7 +944,8 @@ PlaylistStore::ImportResult importWith(Read read, const QString &databasePath, c
                 }
             } join{batches, packing, storing};
 
-            constexpr std::size_t batchBytes = std::size_t(1) << 20;
+            // Small enough that the packing thread has little left to do when the parsing ends.
+            constexpr std::size_t batchBytes = std::size_t(256) << 10;
             std::string batch;
             bool downstreamStopped = false;
             PlaylistParser *parserRef = nullptr;
