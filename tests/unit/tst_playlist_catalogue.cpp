@@ -22,6 +22,7 @@ private Q_SLOTS:
     void initTestCase();
     void loginStoresTheCatalogue();
     void playbackUsesTheEntriesOwnAddressAndHeaders();
+    void olderStoreIsDownloadedAgain();
     void storedPlaylistOutlivesThePanel();
     void badDownloads_data();
     void badDownloads();
@@ -132,6 +133,25 @@ void TestPlaylistCatalogue::playbackUsesTheEntriesOwnAddressAndHeaders()
     QCOMPARE(channels.at(4).tvArchive, std::optional<qint64>(0));
     QCOMPARE(StreamUrls::archive(*account, *channels.at(4).streamId, start, start.addSecs(60)), std::nullopt);
     QCOMPARE(StreamUrls::live(*account, QStringLiteral("no-such-id")), std::nullopt);
+}
+
+void TestPlaylistCatalogue::olderStoreIsDownloadedAgain()
+{
+    // The store as an earlier version left it: an older format number in the file's header.
+    const std::optional<UserModel> user = LocaleApi::currentUser();
+    QVERIFY(user);
+    const QString path = PlaylistCatalogue::databasePath(*user);
+    QFile header(path);
+    QVERIFY(header.open(QIODevice::ReadWrite));
+    QVERIFY(header.seek(60));
+    header.write(QByteArray(4, '\0'));
+    header.close();
+    QVERIFY(!PlaylistStore::hasCurrentFormat(path));
+
+    m_panel->requests(true);
+    QCOMPARE(live(std::nullopt).size(), 108);
+    QCOMPARE(m_panel->requests().filter(QStringLiteral("/large.m3u")).size(), 1);
+    QVERIFY(PlaylistStore::hasCurrentFormat(path));
 }
 
 void TestPlaylistCatalogue::storedPlaylistOutlivesThePanel()

@@ -1185,9 +1185,13 @@ void forEachEntry(sqlite3 *db, PlaylistStore::Kind kind, const std::optional<QSt
         blocks.bind(2, ids.begin()->first);
     // One category's blocks are in playlist order; several categories' blocks interleave, so
     // those entries are put in order by their position.
+    // Where each entry sits, small, rather than the decoded entries: the whole catalogue can be
+    // 200,000 of them.
     struct Held
     {
-        Packed entry;
+        quint32 position;
+        quint32 block;
+        quint32 offset;
         const QString *categoryId;
     };
     std::vector<Held> held;
@@ -1198,23 +1202,25 @@ void forEachEntry(sqlite3 *db, PlaylistStore::Kind kind, const std::optional<QSt
             continue;
         const auto *bytes = static_cast<const char *>(sqlite3_column_blob(blocks.get(), 1));
         const int size = sqlite3_column_bytes(blocks.get(), 1);
+        BlockReader reader(bytes, std::size_t(size));
+        Packed entry;
         if (categoryId) {
-            BlockReader reader(bytes, std::size_t(size));
-            Packed entry;
             while (reader.next(entry))
                 visit(entry, found->second);
             continue;
         }
-        // The texts point into the block: keep it until the entries are visited.
         data.emplace_back(bytes, size);
-        BlockReader reader(data.back().constData(), std::size_t(size));
-        Packed entry;
-        while (reader.next(entry))
-            held.push_back({entry, &found->second});
+        for (std::size_t offset = 0; reader.next(entry); offset = reader.offsetFrom(bytes))
+            held.push_back({entry.position, quint32(data.size() - 1), quint32(offset), &found->second});
     }
-    std::sort(held.begin(), held.end(), [](const Held &a, const Held &b) { return a.entry.position < b.entry.position; });
-    for (const Held &h : held)
-        visit(h.entry, *h.categoryId);
+    std::sort(held.begin(), held.end(), [](const Held &a, const Held &b) { return a.position < b.position; });
+    for (const Held &h : held) {
+        const QByteArray &block = data[h.block];
+        BlockReader reader(block.constData() + h.offset, std::size_t(block.size()) - h.offset);
+        Packed entry;
+        if (reader.next(entry))
+            visit(entry, *h.categoryId);
+    }
 }
 
 template<typename T, typename Make>
