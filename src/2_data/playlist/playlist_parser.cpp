@@ -109,7 +109,7 @@ void PlaylistParser::Entry::clear()
 {
     // assign() keeps each string's buffer, so a long playlist allocates per field only once.
     for (std::string *field : {&title, &tvgName, &tvgId, &tvgLogo, &tvgChno, &tvgType, &group, &catchup,
-                               &catchupDays, &catchupSource, &userAgent, &referrer, &headers, &url})
+                               &catchupDays, &catchupSource, &userAgent, &referrer, &headers, &url, &info})
         field->clear();
     hasInfo = false;
 }
@@ -207,65 +207,84 @@ void PlaylistParser::line(std::string_view text)
     }
 }
 
-void PlaylistParser::infoLine(std::string_view rest)
+PlaylistParser::Info PlaylistParser::readInfo(std::string_view rest)
 {
-    Entry &entry = m_entry;
-    entry.hasInfo = true;
-    const std::string_view title = attributes(rest, [&entry](std::string_view key, std::string_view value) {
+    Info info;
+    info.title = attributes(rest, [&info](std::string_view key, std::string_view value) {
         // Told apart by length first: this runs for every attribute of every entry.
-        std::string *field = nullptr;
+        std::string_view *field = nullptr;
         switch (key.size()) {
         case 4:
             if (equalsNoCase(key, "type"))
-                field = &entry.tvgType;
+                field = &info.tvgType;
             break;
         case 6:
             if (equalsNoCase(key, "tvg-id"))
-                field = &entry.tvgId;
+                field = &info.tvgId;
             break;
         case 7:
             if (equalsNoCase(key, "catchup"))
-                field = &entry.catchup;
+                field = &info.catchup;
             else if (equalsNoCase(key, "tvg-rec"))
-                field = &entry.catchupDays;
+                field = &info.catchupDays;
             break;
         case 8:
             if (!startsWithNoCase(key, "tvg-"))
                 break;
             if (equalsNoCase(key, "tvg-name"))
-                field = &entry.tvgName;
+                field = &info.tvgName;
             else if (equalsNoCase(key, "tvg-logo"))
-                field = &entry.tvgLogo;
+                field = &info.tvgLogo;
             else if (equalsNoCase(key, "tvg-chno"))
-                field = &entry.tvgChno;
+                field = &info.tvgChno;
             else if (equalsNoCase(key, "tvg-type"))
-                field = &entry.tvgType;
+                field = &info.tvgType;
             break;
         case 9:
             if (equalsNoCase(key, "timeshift"))
-                field = &entry.catchupDays;
+                field = &info.catchupDays;
             break;
         case 11:
             if (equalsNoCase(key, "group-title"))
-                field = &entry.group;
+                field = &info.group;
             break;
         case 12:
             if (equalsNoCase(key, "catchup-days"))
-                field = &entry.catchupDays;
+                field = &info.catchupDays;
             else if (equalsNoCase(key, "catchup-type"))
-                field = &entry.catchup;
+                field = &info.catchup;
             break;
         case 14:
             if (equalsNoCase(key, "catchup-source"))
-                field = &entry.catchupSource;
+                field = &info.catchupSource;
             break;
         default:
             break;
         }
         if (field)
-            field->assign(value);
+            *field = value;
     });
-    entry.title.assign(title);
+    return info;
+}
+
+void PlaylistParser::infoLine(std::string_view rest)
+{
+    m_entry.hasInfo = true;
+    if (m_deferInfo) {
+        m_entry.info.assign(rest);
+        return;
+    }
+    const Info info = readInfo(rest);
+    m_entry.title.assign(info.title);
+    m_entry.tvgName.assign(info.tvgName);
+    m_entry.tvgId.assign(info.tvgId);
+    m_entry.tvgLogo.assign(info.tvgLogo);
+    m_entry.tvgChno.assign(info.tvgChno);
+    m_entry.tvgType.assign(info.tvgType);
+    m_entry.group.assign(info.group);
+    m_entry.catchup.assign(info.catchup);
+    m_entry.catchupDays.assign(info.catchupDays);
+    m_entry.catchupSource.assign(info.catchupSource);
 }
 
 void PlaylistParser::headerLine(std::string_view rest)

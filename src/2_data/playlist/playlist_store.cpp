@@ -213,8 +213,8 @@ struct EntryView
 
 void appendEntry(std::string &batch, const PlaylistParser::Entry &e, const PlaylistParser::Header &h)
 {
-    const std::string *texts[] = {&e.title, &e.tvgName, &e.tvgId, &e.tvgLogo, &e.tvgChno, &e.tvgType, &e.group, &e.catchup,
-                                  &e.catchupDays, &e.catchupSource, &e.userAgent, &e.referrer, &e.headers, &e.url,
+    // The #EXTINF line goes whole (the parser defers it): it is taken apart on the packing thread.
+    const std::string *texts[] = {&e.info, &e.group, &e.userAgent, &e.referrer, &e.headers, &e.url,
                                   &h.catchup, &h.catchupDays, &h.catchupSource};
     // One resize and plain copies: this runs on the parsing thread, the one every other waits for.
     std::size_t total = 0;
@@ -236,14 +236,26 @@ bool readEntry(const char *&at, const char *end, EntryView &e)
 {
     if (at >= end)
         return false;
-    for (std::string_view *text : {&e.title, &e.tvgName, &e.tvgId, &e.tvgLogo, &e.tvgChno, &e.tvgType, &e.group, &e.catchup,
-                                   &e.catchupDays, &e.catchupSource, &e.userAgent, &e.referrer, &e.headers, &e.url,
+    std::string_view info, extGroup;
+    for (std::string_view *text : {&info, &extGroup, &e.userAgent, &e.referrer, &e.headers, &e.url,
                                    &e.defaultCatchup, &e.defaultCatchupDays, &e.defaultCatchupSource}) {
         quint32 size = 0;
         std::memcpy(&size, at, sizeof size);
         *text = std::string_view(at + sizeof size, size);
         at += sizeof size + size;
     }
+    const PlaylistParser::Info parsed = PlaylistParser::readInfo(info);
+    e.title = parsed.title;
+    e.tvgName = parsed.tvgName;
+    e.tvgId = parsed.tvgId;
+    e.tvgLogo = parsed.tvgLogo;
+    e.tvgChno = parsed.tvgChno;
+    e.tvgType = parsed.tvgType;
+    // group-title wins over #EXTGRP, as when the parser reads both.
+    e.group = parsed.group.empty() ? extGroup : parsed.group;
+    e.catchup = parsed.catchup;
+    e.catchupDays = parsed.catchupDays;
+    e.catchupSource = parsed.catchupSource;
     return true;
 }
 
@@ -949,13 +961,15 @@ PlaylistStore::ImportResult importWith(Read read, const QString &databasePath, c
             std::string batch;
             bool downstreamStopped = false;
             PlaylistParser *parserRef = nullptr;
-            PlaylistParser parser([&](const PlaylistParser::Entry &entry) {
-                appendEntry(batch, entry, parserRef->header());
-                if (batch.size() < batchBytes || downstreamStopped)
-                    return;
-                downstreamStopped = !batches.push(std::move(batch));
-                batch = spareBatches.tryPop().value_or(std::string());
-            });
+            PlaylistParser parser(
+                [&](const PlaylistParser::Entry &entry) {
+                    appendEntry(batch, entry, parserRef->header());
+                    if (batch.size() < batchBytes || downstreamStopped)
+                        return;
+                    downstreamStopped = !batches.push(std::move(batch));
+                    batch = spareBatches.tryPop().value_or(std::string());
+                },
+                true);
             parserRef = &parser;
             std::vector<char> buffer(std::size_t(4) << 20);
             qint64 total = 0;
