@@ -72,6 +72,10 @@ void TestPlaylistStore::fixtures_data()
     QTest::newRow("missing group; tvg-name when there is no title")
         << QByteArray("#EXTM3U\n#EXTINF:-1 tvg-name=\"Only Tvg\",\nhttp://s.test/e\n#EXTINF:-1,Plain\nhttp://s.test/f\n")
         << QStringList{"Uncategorized / Only Tvg / - / - / 1", "Uncategorized / Plain / - / - / 2"} << 0 << 0 << QString();
+    QTest::newRow("#EXTGRP names a group when group-title does not")
+        << QByteArray("#EXTM3U\n#EXTINF:-1,Grouped\n#EXTGRP:Extra\n#EXTGRP:Second\nhttp://s.test/x1\n"
+                      "#EXTINF:-1 group-title=\"Attr\",Both\n#EXTGRP:Extra\nhttp://s.test/x2\n")
+        << QStringList{"Extra / Grouped / - / - / 1", "Attr / Both / - / - / 2"} << 0 << 0 << QString();
     QTest::newRow("duplicate names stay two channels")
         << QByteArray("#EXTM3U\n#EXTINF:-1 group-title=\"A\",Same\nhttp://s.test/g\n#EXTINF:-1 group-title=\"A\",Same\nhttp://s.test/g\n")
         << QStringList{"A / Same / - / - / 1", "A / Same / - / - / 2"} << 0 << 0 << QString();

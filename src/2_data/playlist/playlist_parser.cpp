@@ -107,10 +107,12 @@ void appendGuideUrls(std::string &list, std::string_view value)
 
 void PlaylistParser::Entry::clear()
 {
-    // assign() keeps each string's buffer, so a long playlist allocates per field only once.
+    // assign() keeps each string's buffer, so a long playlist allocates per field only once; only
+    // fields that hold something are written, as most stay empty from one entry to the next.
     for (std::string *field : {&title, &tvgName, &tvgId, &tvgLogo, &tvgChno, &tvgType, &group, &catchup,
                                &catchupDays, &catchupSource, &userAgent, &referrer, &headers, &url, &info})
-        field->clear();
+        if (!field->empty())
+            field->clear();
     hasInfo = false;
 }
 
