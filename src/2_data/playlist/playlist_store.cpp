@@ -971,20 +971,47 @@ PlaylistStore::ImportResult importWith(Read read, const QString &databasePath, c
                 },
                 true);
             parserRef = &parser;
-            std::vector<char> buffer(std::size_t(4) << 20);
+            // Reading is a fourth thread: copying the file in is a good part of this one's work.
+            constexpr std::size_t chunkBytes = std::size_t(1) << 20;
+            Handoff<std::string> chunks(4), spareChunks(16);
+            std::thread reading([&read, &chunks, &spareChunks] {
+                for (;;) {
+                    std::string chunk = spareChunks.tryPop().value_or(std::string());
+                    chunk.resize(chunkBytes);
+                    const qint64 got = read(chunk.data(), qint64(chunk.size()));
+                    if (got <= 0)
+                        break;
+                    chunk.resize(std::size_t(got));
+                    if (!chunks.push(std::move(chunk)))
+                        break;
+                }
+                chunks.close();
+            });
+            struct JoinReading
+            {
+                Handoff<std::string> &chunks;
+                std::thread &reading;
+                ~JoinReading()
+                {
+                    chunks.stop();
+                    reading.join();
+                }
+            } joinReading{chunks, reading};
+
             qint64 total = 0;
             while (!downstreamStopped) {
-                const qint64 got = read(buffer.data(), qint64(buffer.size()));
-                if (got <= 0)
+                std::optional<std::string> chunk = chunks.pop();
+                if (!chunk)
                     break;
                 if (total == 0) {
                     // The start decides: a web page or an error text is no playlist.
-                    const QByteArray start = QByteArray::fromRawData(buffer.data(), qsizetype(std::min<qint64>(got, 4096)));
+                    const QByteArray start = QByteArray::fromRawData(chunk->data(), qsizetype(std::min<std::size_t>(chunk->size(), 4096)));
                     if (start.trimmed().startsWith('<'))
                         throw AppError::plain(QStringLiteral("The address sent a web page, not a playlist"));
                 }
-                total += got;
-                parser.feed(buffer.data(), std::size_t(got));
+                total += qint64(chunk->size());
+                parser.feed(chunk->data(), chunk->size());
+                spareChunks.push(std::move(*chunk));
             }
             parser.finish();
             if (!batch.empty() && !downstreamStopped)
