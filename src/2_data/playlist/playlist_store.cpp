@@ -907,8 +907,9 @@ PlaylistStore::ImportResult importWith(Read read, const QString &databasePath, c
             exec(db, schema);
             exec(db, "BEGIN");
 
-            // Three threads in a row: this one reads and parses, the next packs entries into blocks,
-            // the last writes the blocks. Batches and buffers go back for reuse.
+            // Threads in a row: one reads the file, this one splits it into entries, the next takes
+            // their #EXTINF lines apart and packs them into blocks, the last writes the blocks.
+            // Batches and buffers go back for reuse.
             Handoff<std::string> batches(8), spareBatches(64);
             Handoff<Block> blocks(64);
             Handoff<std::string> spareBlocks(128);
@@ -971,7 +972,7 @@ PlaylistStore::ImportResult importWith(Read read, const QString &databasePath, c
                 },
                 true);
             parserRef = &parser;
-            // Reading is a fourth thread: copying the file in is a good part of this one's work.
+            // Copying the file in would be a good part of this thread's work, the one the others wait for.
             constexpr std::size_t chunkBytes = std::size_t(1) << 20;
             Handoff<std::string> chunks(4), spareChunks(16);
             std::thread reading([&read, &chunks, &spareChunks] {
