@@ -516,6 +516,16 @@ public:
         m_changed.notify_all();
         return true;
     }
+    // For buffers handed back for reuse: never waits, and drops the buffer when the queue is full,
+    // so that two threads handing buffers to each other cannot wait on each other.
+    void offer(T item)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_items.size() < m_capacity && !m_stopped) {
+            m_items.push_back(std::move(item));
+            m_changed.notify_all();
+        }
+    }
     // Nothing once the sender closed the queue and it is empty, or it was stopped.
     std::optional<T> pop()
     {
@@ -598,7 +608,7 @@ void storeBlocks(sqlite3 *db, Handoff<Block> &blocks, Handoff<std::string> &spar
         insert.step();
         insert.reset();
         block->data.clear();
-        spare.push(std::move(block->data));
+        spare.offer(std::move(block->data));
     }
 }
 
@@ -933,7 +943,7 @@ PlaylistStore::ImportResult importWith(Read read, const QString &databasePath, c
                         while (readEntry(at, end, entry))
                             writer.add(entry);
                         batch->clear();
-                        spareBatches.push(std::move(*batch));
+                        spareBatches.offer(std::move(*batch));
                     }
                     writer.flush();
                 } catch (...) {
@@ -1012,7 +1022,7 @@ PlaylistStore::ImportResult importWith(Read read, const QString &databasePath, c
                 }
                 total += qint64(chunk->size());
                 parser.feed(chunk->data(), chunk->size());
-                spareChunks.push(std::move(*chunk));
+                spareChunks.offer(std::move(*chunk));
             }
             parser.finish();
             if (!batch.empty() && !downstreamStopped)
