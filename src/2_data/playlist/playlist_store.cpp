@@ -985,16 +985,21 @@ PlaylistStore::ImportResult importWith(Read read, const QString &databasePath, c
             // Copying the file in would be a good part of this thread's work, the one the others wait for.
             constexpr std::size_t chunkBytes = std::size_t(1) << 20;
             Handoff<std::string> chunks(4), spareChunks(16);
-            std::thread reading([&read, &chunks, &spareChunks] {
-                for (;;) {
-                    std::string chunk = spareChunks.tryPop().value_or(std::string());
-                    chunk.resize(chunkBytes);
-                    const qint64 got = read(chunk.data(), qint64(chunk.size()));
-                    if (got <= 0)
-                        break;
-                    chunk.resize(std::size_t(got));
-                    if (!chunks.push(std::move(chunk)))
-                        break;
+            std::exception_ptr readError;
+            std::thread reading([&read, &chunks, &spareChunks, &readError] {
+                try {
+                    for (;;) {
+                        std::string chunk = spareChunks.tryPop().value_or(std::string());
+                        chunk.resize(chunkBytes);
+                        const qint64 got = read(chunk.data(), qint64(chunk.size()));
+                        if (got <= 0)
+                            break;
+                        chunk.resize(std::size_t(got));
+                        if (!chunks.push(std::move(chunk)))
+                            break;
+                    }
+                } catch (...) {
+                    readError = std::current_exception();
                 }
                 chunks.close();
             });
@@ -1005,7 +1010,8 @@ PlaylistStore::ImportResult importWith(Read read, const QString &databasePath, c
                 ~JoinReading()
                 {
                     chunks.stop();
-                    reading.join();
+                    if (reading.joinable())
+                        reading.join();
                 }
             } joinReading{chunks, reading};
 
@@ -1025,6 +1031,11 @@ PlaylistStore::ImportResult importWith(Read read, const QString &databasePath, c
                 spareChunks.offer(std::move(*chunk));
             }
             parser.finish();
+            // Stopped, in case the parsing ended early while the reader waits for room.
+            chunks.stop();
+            reading.join();
+            if (readError)
+                std::rethrow_exception(readError);
             if (!batch.empty() && !downstreamStopped)
                 batches.push(std::move(batch));
             batches.close();
