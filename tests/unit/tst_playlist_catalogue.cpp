@@ -30,6 +30,7 @@ private Q_SLOTS:
     void episodeCodes();
     void seriesFromEpisodeEntries();
     void seriesPagePlaysAnEpisode();
+    void olderStoreIsDownloadedAgain();
     void storedPlaylistOutlivesThePanel();
     void badDownloads_data();
     void badDownloads();
@@ -248,6 +249,23 @@ void TestPlaylistCatalogue::seriesPagePlaysAnEpisode()
     QVERIFY(requested.last().at(1).toString().endsWith(QStringLiteral("S02E02")));
     ExternalPlayerService::instance()->builtInClosed(requested.last().at(0).toInt(), QVariant());
     disconnect(player);
+void TestPlaylistCatalogue::olderStoreIsDownloadedAgain()
+{
+    // The store as an earlier version left it: an older format number in the file's header.
+    const std::optional<UserModel> user = LocaleApi::currentUser();
+    QVERIFY(user);
+    const QString path = PlaylistCatalogue::databasePath(*user);
+    QFile header(path);
+    QVERIFY(header.open(QIODevice::ReadWrite));
+    QVERIFY(header.seek(60));
+    header.write(QByteArray(4, '\0'));
+    header.close();
+    QVERIFY(!PlaylistStore::hasCurrentFormat(path));
+
+    m_panel->requests(true);
+    QCOMPARE(live(std::nullopt).size(), 108);
+    QCOMPARE(m_panel->requests().filter(QStringLiteral("/large.m3u")).size(), 1);
+    QVERIFY(PlaylistStore::hasCurrentFormat(path));
 }
 
 void TestPlaylistCatalogue::storedPlaylistOutlivesThePanel()

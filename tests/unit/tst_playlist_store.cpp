@@ -20,6 +20,8 @@ private Q_SLOTS:
     void failedImportKeepsTheStoredPlaylist();
     void storeIsOwnerOnly();
     void onlyNetworkStreamsAreKept();
+    void largePlaylistReadsBackWhole();
+    void olderStoreIsNotRead();
 
 private:
     QString path(const QString &name) const { return m_env.root() + QLatin1Char('/') + name + QStringLiteral(".sqlite"); }
@@ -70,6 +72,10 @@ void TestPlaylistStore::fixtures_data()
     QTest::newRow("missing group; tvg-name when there is no title")
         << QByteArray("#EXTM3U\n#EXTINF:-1 tvg-name=\"Only Tvg\",\nhttp://s.test/e\n#EXTINF:-1,Plain\nhttp://s.test/f\n")
         << QStringList{"Uncategorized / Only Tvg / - / - / 1", "Uncategorized / Plain / - / - / 2"} << 0 << 0 << QString();
+    QTest::newRow("#EXTGRP names a group when group-title does not")
+        << QByteArray("#EXTM3U\n#EXTINF:-1,Grouped\n#EXTGRP:Extra\n#EXTGRP:Second\nhttp://s.test/x1\n"
+                      "#EXTINF:-1 group-title=\"Attr\",Both\n#EXTGRP:Extra\nhttp://s.test/x2\n")
+        << QStringList{"Extra / Grouped / - / - / 1", "Attr / Both / - / - / 2"} << 0 << 0 << QString();
     QTest::newRow("duplicate names stay two channels")
         << QByteArray("#EXTM3U\n#EXTINF:-1 group-title=\"A\",Same\nhttp://s.test/g\n#EXTINF:-1 group-title=\"A\",Same\nhttp://s.test/g\n")
         << QStringList{"A / Same / - / - / 1", "A / Same / - / - / 2"} << 0 << 0 << QString();
@@ -272,6 +278,65 @@ void TestPlaylistStore::onlyNetworkStreamsAreKept()
     QCOMPARE(urls, (QStringList{"http://lists.test/tv/streams/r.ts", "rtmp://s.test/app/k"}));
     QVERIFY(!PlaylistStore::isStreamAddress(QStringLiteral("file:///tmp/x.ts")));
     QVERIFY(PlaylistStore::isStreamAddress(QStringLiteral("HTTPS://s.test/x")));
+}
+
+void TestPlaylistStore::largePlaylistReadsBackWhole()
+{
+    // Enough entries, interleaved across groups, for each category to span several stored blocks
+    // and the ids several lookup pages; some address-and-name pairs repeat, one name is not UTF-8.
+    QByteArray text("#EXTM3U\n");
+    QHash<QString, QStringList> byGroup;
+    QStringList all;
+    for (int i = 0; i < 20000; ++i) {
+        const QByteArray group = "G" + QByteArray::number(i % 13);
+        const QByteArray name = i == 777 ? QByteArray("Caf\xE9 TV") : "Ch " + QByteArray::number(i % 9000) + QByteArray(i % 9000 % 17, 'x');
+        text += "#EXTINF:-1 group-title=\"" + group + "\"," + name + "\nhttp://s.test/" + QByteArray::number(i % 9000) + "\n";
+        const QString shown = i == 777 ? QStringLiteral("Caf\uFFFD TV") : QString::fromLatin1(name);
+        byGroup[QString::fromLatin1(group)] << shown;
+        all << shown;
+    }
+    const QString file = path(QStringLiteral("large"));
+    QCOMPARE(PlaylistStore::importBytes(text, file, m_base, QDateTime::currentDateTime()).replacedText, 1);
+    const PlaylistStore store(file);
+    const auto names = [](const QList<ChannelLive> &channels) {
+        QStringList out;
+        for (const ChannelLive &c : channels)
+            out << c.name.value_or(QString());
+        return out;
+    };
+    for (const CategoryModel &category : store.categories(PlaylistStore::Kind::live))
+        QCOMPARE(names(store.liveChannels(category.categoryId)), byGroup.value(*category.categoryName));
+    const QList<ChannelLive> channels = store.liveChannels(std::nullopt);
+    QCOMPARE(names(channels), all);
+
+    QSet<QString> ids;
+    for (int i = 0; i < channels.size(); ++i) {
+        const std::optional<PlaylistStore::Playback> entry = store.playback(*channels.at(i).streamId);
+        QVERIFY2(entry, qPrintable(*channels.at(i).streamId));
+        QCOMPARE(entry->url, QStringLiteral("http://s.test/") + QString::number(i % 9000));
+        QCOMPARE(entry->name, channels.at(i).name);
+        ids.insert(*channels.at(i).streamId);
+    }
+    QCOMPARE(ids.size(), 20000);
+    for (const QString &id : {QStringLiteral("nothing"), QStringLiteral("0123456789abcdef-1"), QStringLiteral("ffffffffffffffff")})
+        QVERIFY(!store.playback(id));
+    QCOMPARE(names(store.searchLive(QStringLiteral("ch 8999xxx"))).size(), 2);
+}
+
+void TestPlaylistStore::olderStoreIsNotRead()
+{
+    const QString file = path(QStringLiteral("older"));
+    PlaylistStore::importBytes("#EXTM3U\n#EXTINF:-1,A\nhttp://s.test/a\n", file, m_base, QDateTime::currentDateTime());
+    QVERIFY(PlaylistStore::hasCurrentFormat(file));
+    // Stores of earlier versions carry an older format number in the file's header.
+    QFile header(file);
+    QVERIFY(header.open(QIODevice::ReadWrite));
+    QVERIFY(header.seek(60));
+    header.write(QByteArray(4, '\0'));
+    header.close();
+    QVERIFY(!PlaylistStore::hasCurrentFormat(file));
+    QVERIFY_THROWS_EXCEPTION(AppError, PlaylistStore{file});
+    QVERIFY(!PlaylistStore::hasCurrentFormat(path(QStringLiteral("absent"))));
 }
 
 QTEST_GUILESS_MAIN(TestPlaylistStore)

@@ -243,8 +243,11 @@ void PlaylistCatalogue::setProgress(int percent)
 QCoro::Task<QString> PlaylistCatalogue::ready(UserModel user)
 {
     QPointer<PlaylistCatalogue> self(this);
-    follow(user);
     const QString path = databasePath(user);
+    // A store an older version wrote cannot be read: it goes, and is downloaded again as if new.
+    if (!m_running.contains(path) && QFile::exists(path) && !PlaylistStore::hasCurrentFormat(path))
+        QFile::remove(path);
+    follow(user);
     const bool stored = QFile::exists(path);
     const bool due = m_dueAfterLogin.contains(path)
         || (stored && (!m_lastUpdated.isValid() || m_lastUpdated.msecsTo(QDateTime::currentDateTime()) >= dayMs));

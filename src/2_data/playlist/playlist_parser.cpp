@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <array>
 #include <cstring>
 
 namespace {
@@ -30,6 +31,9 @@ bool equalsNoCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
         return false;
+    // Most playlists write keys and tags in the usual case.
+    if (std::memcmp(a.data(), b.data(), a.size()) == 0)
+        return true;
     for (std::size_t i = 0; i < a.size(); ++i)
         if (lower(a[i]) != lower(b[i]))
             return false;
@@ -40,6 +44,15 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix)
 {
     return text.size() >= prefix.size() && equalsNoCase(text.substr(0, prefix.size()), prefix);
 }
+
+// What ends an attribute's key: '=', ',' or a blank. A table, as this runs for every byte of
+// every key.
+constexpr auto endsKey = [] {
+    std::array<bool, 256> table{};
+    for (const char c : {'=', ',', ' ', '\t', '\r', '\n', '\f', '\v'})
+        table[quint8(c)] = true;
+    return table;
+}();
 
 // Walks `key="value"` pairs up to the first comma outside quotes; returns what follows that
 // comma (the display title), or an empty view when there is none.
@@ -56,7 +69,7 @@ std::string_view attributes(std::string_view text, OnAttribute onAttribute)
         if (text[at] == ',')
             return trimmed(text.substr(at + 1));
         const std::size_t keyStart = at;
-        while (at < size && text[at] != '=' && text[at] != ',' && !isBlank(text[at]))
+        while (at < size && !endsKey[quint8(text[at])])
             ++at;
         const std::string_view key = text.substr(keyStart, at - keyStart);
         if (at >= size || text[at] != '=')
@@ -94,10 +107,12 @@ void appendGuideUrls(std::string &list, std::string_view value)
 
 void PlaylistParser::Entry::clear()
 {
-    // assign() keeps each string's buffer, so a long playlist allocates per field only once.
+    // assign() keeps each string's buffer, so a long playlist allocates per field only once; only
+    // fields that hold something are written, as most stay empty from one entry to the next.
     for (std::string *field : {&title, &tvgName, &tvgId, &tvgLogo, &tvgChno, &tvgType, &group, &catchup,
-                               &catchupDays, &catchupSource, &userAgent, &referrer, &headers, &url})
-        field->clear();
+                               &catchupDays, &catchupSource, &userAgent, &referrer, &headers, &url, &info})
+        if (!field->empty())
+            field->clear();
     hasInfo = false;
 }
 
@@ -194,32 +209,84 @@ void PlaylistParser::line(std::string_view text)
     }
 }
 
+PlaylistParser::Info PlaylistParser::readInfo(std::string_view rest)
+{
+    Info info;
+    info.title = attributes(rest, [&info](std::string_view key, std::string_view value) {
+        // Told apart by length first: this runs for every attribute of every entry.
+        std::string_view *field = nullptr;
+        switch (key.size()) {
+        case 4:
+            if (equalsNoCase(key, "type"))
+                field = &info.tvgType;
+            break;
+        case 6:
+            if (equalsNoCase(key, "tvg-id"))
+                field = &info.tvgId;
+            break;
+        case 7:
+            if (equalsNoCase(key, "catchup"))
+                field = &info.catchup;
+            else if (equalsNoCase(key, "tvg-rec"))
+                field = &info.catchupDays;
+            break;
+        case 8:
+            if (!startsWithNoCase(key, "tvg-"))
+                break;
+            if (equalsNoCase(key, "tvg-name"))
+                field = &info.tvgName;
+            else if (equalsNoCase(key, "tvg-logo"))
+                field = &info.tvgLogo;
+            else if (equalsNoCase(key, "tvg-chno"))
+                field = &info.tvgChno;
+            else if (equalsNoCase(key, "tvg-type"))
+                field = &info.tvgType;
+            break;
+        case 9:
+            if (equalsNoCase(key, "timeshift"))
+                field = &info.catchupDays;
+            break;
+        case 11:
+            if (equalsNoCase(key, "group-title"))
+                field = &info.group;
+            break;
+        case 12:
+            if (equalsNoCase(key, "catchup-days"))
+                field = &info.catchupDays;
+            else if (equalsNoCase(key, "catchup-type"))
+                field = &info.catchup;
+            break;
+        case 14:
+            if (equalsNoCase(key, "catchup-source"))
+                field = &info.catchupSource;
+            break;
+        default:
+            break;
+        }
+        if (field)
+            *field = value;
+    });
+    return info;
+}
+
 void PlaylistParser::infoLine(std::string_view rest)
 {
-    Entry &entry = m_entry;
-    entry.hasInfo = true;
-    const std::string_view title = attributes(rest, [&entry](std::string_view key, std::string_view value) {
-        // The common keys first: this runs for every entry of the playlist.
-        if (equalsNoCase(key, "tvg-id"))
-            entry.tvgId.assign(value);
-        else if (equalsNoCase(key, "tvg-name"))
-            entry.tvgName.assign(value);
-        else if (equalsNoCase(key, "tvg-logo"))
-            entry.tvgLogo.assign(value);
-        else if (equalsNoCase(key, "group-title"))
-            entry.group.assign(value);
-        else if (equalsNoCase(key, "tvg-chno"))
-            entry.tvgChno.assign(value);
-        else if (equalsNoCase(key, "catchup") || equalsNoCase(key, "catchup-type"))
-            entry.catchup.assign(value);
-        else if (equalsNoCase(key, "catchup-days") || equalsNoCase(key, "timeshift") || equalsNoCase(key, "tvg-rec"))
-            entry.catchupDays.assign(value);
-        else if (equalsNoCase(key, "catchup-source"))
-            entry.catchupSource.assign(value);
-        else if (equalsNoCase(key, "tvg-type") || equalsNoCase(key, "type"))
-            entry.tvgType.assign(value);
-    });
-    entry.title.assign(title);
+    m_entry.hasInfo = true;
+    if (m_deferInfo) {
+        m_entry.info.assign(rest);
+        return;
+    }
+    const Info info = readInfo(rest);
+    m_entry.title.assign(info.title);
+    m_entry.tvgName.assign(info.tvgName);
+    m_entry.tvgId.assign(info.tvgId);
+    m_entry.tvgLogo.assign(info.tvgLogo);
+    m_entry.tvgChno.assign(info.tvgChno);
+    m_entry.tvgType.assign(info.tvgType);
+    m_entry.group.assign(info.group);
+    m_entry.catchup.assign(info.catchup);
+    m_entry.catchupDays.assign(info.catchupDays);
+    m_entry.catchupSource.assign(info.catchupSource);
 }
 
 void PlaylistParser::headerLine(std::string_view rest)

@@ -32,6 +32,9 @@ public:
         std::string referrer;
         std::string headers; // further request headers, one "Name: value" per line
         std::string url;
+        // Only when info is deferred: the #EXTINF line after "#EXTINF:", for readInfo(); the
+        // fields above that come from it stay empty then, and `group` holds #EXTGRP's.
+        std::string info;
         bool hasInfo{false}; // an #EXTINF line came before the address
         void clear();
     };
@@ -44,9 +47,18 @@ public:
         std::string catchupSource;
     };
 
+    // An #EXTINF line's attributes and title, as views into the text after "#EXTINF:".
+    struct Info
+    {
+        std::string_view title, tvgName, tvgId, tvgLogo, tvgChno, tvgType, group, catchup, catchupDays, catchupSource;
+    };
+    static Info readInfo(std::string_view rest);
+
     using EntrySink = std::function<void(const Entry &)>;
 
-    explicit PlaylistParser(EntrySink sink) : m_sink(std::move(sink)) {}
+    // `deferInfo` leaves #EXTINF lines whole in Entry::info, so that a pipeline can take them apart
+    // on another thread than the one that splits the lines.
+    explicit PlaylistParser(EntrySink sink, bool deferInfo = false) : m_sink(std::move(sink)), m_deferInfo(deferInfo) {}
 
     void feed(const char *data, std::size_t size);
     // The last line may lack its line end.
@@ -67,6 +79,7 @@ private:
     Header m_header;
     Entry m_entry;
     std::string m_carry; // an unfinished line from the previous chunk
+    bool m_deferInfo{false};
     bool m_first{true};
     bool m_sawHeader{false};
     bool m_sawInfo{false};

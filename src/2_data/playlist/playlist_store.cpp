@@ -12,7 +12,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -22,20 +28,23 @@
 
 namespace {
 
+// Entries are stored packed, a block of consecutive entries of one category per row, rather than
+// a row per entry: a 200,000-entry playlist is then some hundreds of rows, written without an
+// index to maintain per entry, and a category still reads as a few rows in order. Stream ids
+// are found through sorted pages of (id, block, offset).
+const int formatVersion = 2;
+
 const char *const schema = R"sql(
 CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT) WITHOUT ROWID;
 CREATE TABLE category(kind INTEGER NOT NULL, id TEXT NOT NULL, name TEXT NOT NULL, position INTEGER NOT NULL,
-                      PRIMARY KEY(kind, id)) WITHOUT ROWID;
-CREATE TABLE entry(position INTEGER PRIMARY KEY, kind INTEGER NOT NULL, category_id TEXT NOT NULL,
-                   stream_id TEXT NOT NULL, num INTEGER, name TEXT, logo TEXT, tvg_id TEXT, url TEXT NOT NULL,
-                   user_agent TEXT, referrer TEXT, headers TEXT, catchup TEXT, catchup_source TEXT,
-                   catchup_days INTEGER);
+                      number INTEGER NOT NULL, PRIMARY KEY(kind, id)) WITHOUT ROWID;
+CREATE TABLE block(id INTEGER PRIMARY KEY, kind INTEGER NOT NULL, category INTEGER NOT NULL, data BLOB NOT NULL);
+CREATE TABLE stream_page(first_key INTEGER PRIMARY KEY, data BLOB NOT NULL);
 )sql";
 
-// Built after the rows are in: one sort per index instead of 200,000 tree inserts.
+// Built after the rows are in; both are small.
 const char *const indexes = R"sql(
-CREATE INDEX entry_by_category ON entry(kind, category_id, position);
-CREATE UNIQUE INDEX entry_by_stream ON entry(stream_id);
+CREATE INDEX block_by_category ON block(kind, category, id);
 CREATE INDEX category_by_position ON category(kind, position);
 )sql";
 
@@ -118,6 +127,15 @@ bool isValidUtf8(std::string_view text)
     const auto *p = reinterpret_cast<const unsigned char *>(text.data());
     const auto *end = p + text.size();
     while (p < end) {
+        if (end - p >= 8) {
+            // Eight ASCII bytes at a time: nearly all playlist text.
+            quint64 word;
+            std::memcpy(&word, p, sizeof word);
+            if (!(word & 0x8080808080808080ull)) {
+                p += 8;
+                continue;
+            }
+        }
         if (*p < 0x80) {
             ++p;
             continue;
@@ -180,17 +198,77 @@ bool isWordPrefix(std::string_view text, std::string_view word)
     return !((next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z'));
 }
 
-PlaylistStore::Kind kindOf(const PlaylistParser::Entry &entry)
+bool equalsNoCase(std::string_view text, std::string_view word)
+{
+    return text.size() == word.size() && strncasecmp(text.data(), word.data(), word.size()) == 0;
+}
+
+// An entry as it goes from the parsing thread to the packing one: views of its texts in a batch,
+// with the header's catch-up defaults as they stood when it was read.
+struct EntryView
+{
+    std::string_view title, tvgName, tvgId, tvgLogo, tvgChno, tvgType, group, catchup, catchupDays, catchupSource,
+        userAgent, referrer, headers, url, defaultCatchup, defaultCatchupDays, defaultCatchupSource;
+};
+
+void appendEntry(std::string &batch, const PlaylistParser::Entry &e, const PlaylistParser::Header &h)
+{
+    // The #EXTINF line goes whole (the parser defers it): it is taken apart on the packing thread.
+    const std::string *texts[] = {&e.info, &e.group, &e.userAgent, &e.referrer, &e.headers, &e.url,
+                                  &h.catchup, &h.catchupDays, &h.catchupSource};
+    // One resize and plain copies: this runs on the parsing thread, the one every other waits for.
+    std::size_t total = 0;
+    for (const std::string *text : texts)
+        total += sizeof(quint32) + text->size();
+    const std::size_t start = batch.size();
+    batch.resize(start + total);
+    char *out = batch.data() + start;
+    for (const std::string *text : texts) {
+        const auto size = quint32(text->size());
+        std::memcpy(out, &size, sizeof size);
+        std::memcpy(out + sizeof size, text->data(), size);
+        out += sizeof size + size;
+    }
+}
+
+// The next entry of a batch; false at its end.
+bool readEntry(const char *&at, const char *end, EntryView &e)
+{
+    if (at >= end)
+        return false;
+    std::string_view info, extGroup;
+    for (std::string_view *text : {&info, &extGroup, &e.userAgent, &e.referrer, &e.headers, &e.url,
+                                   &e.defaultCatchup, &e.defaultCatchupDays, &e.defaultCatchupSource}) {
+        quint32 size = 0;
+        std::memcpy(&size, at, sizeof size);
+        *text = std::string_view(at + sizeof size, size);
+        at += sizeof size + size;
+    }
+    const PlaylistParser::Info parsed = PlaylistParser::readInfo(info);
+    e.title = parsed.title;
+    e.tvgName = parsed.tvgName;
+    e.tvgId = parsed.tvgId;
+    e.tvgLogo = parsed.tvgLogo;
+    e.tvgChno = parsed.tvgChno;
+    e.tvgType = parsed.tvgType;
+    // group-title wins over #EXTGRP, as when the parser reads both.
+    e.group = parsed.group.empty() ? extGroup : parsed.group;
+    e.catchup = parsed.catchup;
+    e.catchupDays = parsed.catchupDays;
+    e.catchupSource = parsed.catchupSource;
+    return true;
+}
+
+PlaylistStore::Kind kindOf(const EntryView &entry)
 {
     // Xtream panels' own playlists keep on-demand files under these paths.
     if (entry.url.find("/movie/") != std::string::npos)
         return PlaylistStore::Kind::movies;
     if (entry.url.find("/series/") != std::string::npos)
         return PlaylistStore::Kind::series;
-    if (strcasecmp(entry.tvgType.c_str(), "movie") == 0 || strcasecmp(entry.tvgType.c_str(), "movies") == 0
-        || strcasecmp(entry.tvgType.c_str(), "vod") == 0)
+    if (equalsNoCase(entry.tvgType, "movie") || equalsNoCase(entry.tvgType, "movies") || equalsNoCase(entry.tvgType, "vod"))
         return PlaylistStore::Kind::movies;
-    if (strcasecmp(entry.tvgType.c_str(), "series") == 0)
+    if (equalsNoCase(entry.tvgType, "series"))
         return PlaylistStore::Kind::series;
     const std::string_view group = entry.group;
     if (isWordPrefix(group, "vod") || isWordPrefix(group, "movies") || isWordPrefix(group, "movie"))
@@ -225,7 +303,7 @@ bool isNetworkScheme(std::string_view address)
 }
 
 // 64-bit FNV-1a: the same address and name give the same id in every run and build.
-quint64 fnv1a(std::string_view a, std::string_view b)
+quint64 idHash(std::string_view a, std::string_view b)
 {
     quint64 hash = 14695981039346656037ull;
     for (const char c : a) {
@@ -241,54 +319,6 @@ quint64 fnv1a(std::string_view a, std::string_view b)
     return hash;
 }
 
-// The ids handed out so far: open addressing over a flat array, since a node-based set spends
-// more time than SQLite itself on 200,000 entries.
-class SeenHashes
-{
-public:
-    // True when `hash` was not seen before.
-    bool insert(quint64 hash)
-    {
-        if (hash == 0) {
-            const bool first = !m_zero;
-            m_zero = true;
-            return first;
-        }
-        if ((m_used + 1) * 2 > m_table.size())
-            grow();
-        if (!place(m_table, hash))
-            return false;
-        ++m_used;
-        return true;
-    }
-
-private:
-    static bool place(std::vector<quint64> &table, quint64 hash)
-    {
-        const std::size_t mask = table.size() - 1;
-        for (std::size_t i = std::size_t(hash ^ (hash >> 29)) & mask;; i = (i + 1) & mask) {
-            if (table[i] == hash)
-                return false;
-            if (table[i] == 0) {
-                table[i] = hash;
-                return true;
-            }
-        }
-    }
-    void grow()
-    {
-        std::vector<quint64> bigger(std::max<std::size_t>(1024, m_table.size() * 2), 0);
-        for (const quint64 hash : m_table)
-            if (hash)
-                place(bigger, hash);
-        m_table.swap(bigger);
-    }
-
-    std::vector<quint64> m_table;
-    std::size_t m_used{0};
-    bool m_zero{false};
-};
-
 std::string_view catchupKind(std::string_view value, std::string &scratch)
 {
     scratch.assign(value);
@@ -300,22 +330,304 @@ std::string_view catchupKind(std::string_view value, std::string &scratch)
     return {};
 }
 
-// Writes one import into a fresh file; the caller renames it into place.
+// One entry packed into a block: fixed fields, then texts as a length (LEB128) and UTF-8 bytes.
+// An empty text reads back as absent, as a NULL column did.
+struct Packed
+{
+    quint32 position{0};
+    quint32 repeat{1};
+    quint64 hash{0};
+    qint64 num{0};
+    quint32 catchupDays{0};
+    enum Text { name, logo, tvgId, url, userAgent, referrer, headers, catchup, catchupSource, textCount };
+    std::string_view texts[textCount];
+};
+constexpr std::size_t packedFixed = 4 + 4 + 8 + 8 + 4;
+
+char *writeLength(char *out, std::size_t length)
+{
+    while (length >= 0x80) {
+        *out++ = char(0x80 | (length & 0x7F));
+        length >>= 7;
+    }
+    *out++ = char(length);
+    return out;
+}
+
+// One resize and plain copies, as this runs for every entry.
+void packInto(std::string &out, const Packed &entry)
+{
+    std::size_t total = packedFixed;
+    for (const std::string_view text : entry.texts)
+        total += 10 + text.size(); // 10: the longest length in LEB128
+    const std::size_t start = out.size();
+    out.resize(start + total);
+    char *at = out.data() + start;
+    const auto put = [&at](const auto &value) {
+        std::memcpy(at, &value, sizeof value);
+        at += sizeof value;
+    };
+    put(entry.position);
+    put(entry.repeat);
+    put(entry.hash);
+    put(entry.num);
+    put(entry.catchupDays);
+    for (const std::string_view text : entry.texts) {
+        at = writeLength(at, text.size());
+        if (!text.empty())
+            std::memcpy(at, text.data(), text.size());
+        at += text.size();
+    }
+    out.resize(std::size_t(at - out.data()));
+}
+
+template<typename T>
+void appendFixed(std::string &out, T value)
+{
+    char bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T));
+    out.append(bytes, sizeof(T));
+}
+
+// Reads entries back from a block; a damaged block ends the reading rather than reading past it.
+class BlockReader
+{
+public:
+    BlockReader(const char *data, std::size_t size) : m_at(data), m_end(data + size) {}
+
+    bool atEnd() const { return m_at >= m_end; }
+    std::size_t offsetFrom(const char *start) const { return std::size_t(m_at - start); }
+
+    bool next(Packed &entry)
+    {
+        if (std::size_t(m_end - m_at) < packedFixed)
+            return fail();
+        readFixed(entry.position);
+        readFixed(entry.repeat);
+        readFixed(entry.hash);
+        readFixed(entry.num);
+        readFixed(entry.catchupDays);
+        for (std::string_view &text : entry.texts) {
+            std::size_t length = 0;
+            int shift = 0;
+            for (;;) {
+                if (m_at >= m_end || shift > 28)
+                    return fail();
+                const auto byte = quint8(*m_at++);
+                length |= std::size_t(byte & 0x7F) << shift;
+                shift += 7;
+                if (!(byte & 0x80))
+                    break;
+            }
+            if (std::size_t(m_end - m_at) < length)
+                return fail();
+            text = std::string_view(m_at, length);
+            m_at += length;
+        }
+        return true;
+    }
+
+private:
+    template<typename T>
+    void readFixed(T &value)
+    {
+        std::memcpy(&value, m_at, sizeof(T));
+        m_at += sizeof(T);
+    }
+    bool fail()
+    {
+        m_at = m_end;
+        return false;
+    }
+
+    const char *m_at;
+    const char *m_end;
+};
+
+// Where one stream id's entry sits: its block and the byte offset in it.
+struct StreamRef
+{
+    quint64 hash;
+    quint32 repeat;
+    quint32 block;
+    quint32 offset;
+    quint32 position; // while importing: repeats are numbered in playlist order
+};
+constexpr std::size_t streamRefSize = 8 + 4 + 4 + 4;
+constexpr std::size_t streamsPerPage = 512;
+// Blocks are cut at about this size; pending blocks of all categories together stay under the
+// second figure, so memory does not grow with the playlist.
+constexpr std::size_t blockBytes = 32 << 10;
+constexpr std::size_t pendingBytes = 4 << 20;
+
+// Page keys are the first hash of the page; flipping the top bit keeps unsigned order as SQLite's
+// signed order.
+qint64 pageKey(quint64 hash)
+{
+    return qint64(hash ^ (quint64(1) << 63));
+}
+
+QString streamIdText(quint64 hash, quint32 repeat)
+{
+    char id[40];
+    const int length = repeat <= 1
+        ? std::snprintf(id, sizeof id, "%016llx", static_cast<unsigned long long>(hash))
+        : std::snprintf(id, sizeof id, "%016llx-%u", static_cast<unsigned long long>(hash), repeat);
+    return QString::fromLatin1(id, length);
+}
+
+// The hash and repeat a stream id was made of; nothing for text that is no id of ours.
+std::optional<std::pair<quint64, quint32>> parseStreamId(const QString &id)
+{
+    const QByteArray text = id.toLatin1();
+    if (text.size() < 16)
+        return std::nullopt;
+    quint64 hash = 0;
+    const char *begin = text.constData();
+    auto [end, error] = std::from_chars(begin, begin + 16, hash, 16);
+    if (error != std::errc() || end != begin + 16)
+        return std::nullopt;
+    if (text.size() == 16)
+        return std::make_pair(hash, quint32(1));
+    if (text.at(16) != '-')
+        return std::nullopt;
+    quint32 repeat = 0;
+    auto [rest, wrong] = std::from_chars(begin + 17, begin + text.size(), repeat);
+    if (wrong != std::errc() || rest != begin + text.size() || repeat < 2)
+        return std::nullopt;
+    return std::make_pair(hash, repeat);
+}
+
+// A bounded queue between two threads of an import. The receiver stops it when it fails, which
+// makes the sender's next push fail.
+template<typename T>
+class Handoff
+{
+public:
+    explicit Handoff(std::size_t capacity) : m_capacity(capacity) {}
+
+    bool push(T item)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_items.size() < m_capacity || m_stopped; });
+        if (m_stopped)
+            return false;
+        m_items.push_back(std::move(item));
+        m_changed.notify_all();
+        return true;
+    }
+    // For buffers handed back for reuse: never waits, and drops the buffer when the queue is full,
+    // so that two threads handing buffers to each other cannot wait on each other.
+    void offer(T item)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_items.size() < m_capacity && !m_stopped) {
+            m_items.push_back(std::move(item));
+            m_changed.notify_all();
+        }
+    }
+    // Nothing once the sender closed the queue and it is empty, or it was stopped.
+    std::optional<T> pop()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_items.empty() || m_closed || m_stopped; });
+        if (m_stopped || m_items.empty())
+            return std::nullopt;
+        T item = std::move(m_items.front());
+        m_items.pop_front();
+        m_changed.notify_all();
+        return item;
+    }
+    std::optional<T> tryPop()
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_items.empty())
+            return std::nullopt;
+        T item = std::move(m_items.front());
+        m_items.pop_front();
+        m_changed.notify_all();
+        return item;
+    }
+    void close()
+    {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+        m_changed.notify_all();
+    }
+    void stop()
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopped = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<T> m_items;
+    std::size_t m_capacity;
+    bool m_closed{false};
+    bool m_stopped{false};
+};
+
+// A block of packed entries on its way to the file.
+struct Block
+{
+    quint32 id;
+    int kind;
+    qint64 category;
+    std::string data;
+};
+
+// The receiver of the blocks stopped (it failed): the import ends with its error.
+struct StoppedDownstream
+{
+};
+
+// Writes the blocks as they come, on a thread of its own.
+void storeBlocks(sqlite3 *db, Handoff<Block> &blocks, Handoff<std::string> &spare, std::vector<StreamRef> &streams)
+{
+    Statement insert(db, "INSERT INTO block(id, kind, category, data) VALUES(?1,?2,?3,?4)");
+    while (std::optional<Block> block = blocks.pop()) {
+        // The ids' hashes are taken here, where there is time to spare: the entries' own thread
+        // has more to do.
+        char *start = block->data.data();
+        BlockReader reader(start, block->data.size());
+        Packed entry;
+        for (std::size_t offset = 0; reader.next(entry); offset = reader.offsetFrom(start)) {
+            if (entry.hash == 0) {
+                entry.hash = idHash(entry.texts[Packed::url], entry.texts[Packed::name]);
+                std::memcpy(start + offset + 8, &entry.hash, sizeof entry.hash);
+            }
+            streams.push_back({entry.hash, 1, block->id, quint32(offset), entry.position});
+        }
+        insert.bind(1, qint64(block->id));
+        insert.bind(2, qint64(block->kind));
+        insert.bind(3, block->category);
+        sqlite3_bind_blob(insert.get(), 4, block->data.data(), int(block->data.size()), SQLITE_STATIC);
+        insert.step();
+        insert.reset();
+        block->data.clear();
+        spare.offer(std::move(block->data));
+    }
+}
+
+// Packs entries into blocks; the blocks go to the thread that writes them, the rest (categories,
+// the stream id pages) is written by finish() once that thread is done.
 class Writer
 {
 public:
-    Writer(sqlite3 *db, const QUrl &playlistUrl)
+    Writer(sqlite3 *db, const QUrl &playlistUrl, Handoff<Block> &blocks, Handoff<std::string> &spare,
+           std::vector<StreamRef> &streams)
         : m_db(db), m_playlistUrl(playlistUrl),
           m_origin(playlistUrl.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
                        .toString(QUrl::StripTrailingSlash)
                        .toStdString()),
-          m_insert(db, "INSERT INTO entry(position, kind, category_id, stream_id, num, name, logo, tvg_id, url, "
-                       "user_agent, referrer, headers, catchup, catchup_source, catchup_days) "
-                       "VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15)")
+          m_blocks(blocks), m_spare(spare), m_streams(streams)
     {
     }
 
-    void add(const PlaylistParser::Entry &entry, const PlaylistParser::Header &header)
+    void add(const EntryView &entry)
     {
         // The address: relative ones are resolved against the playlist's own.
         const std::string_view url = resolved(entry.url, m_urlScratch);
@@ -334,57 +646,66 @@ public:
             const int position = int(m_categories.size());
             found = m_groups.emplace(m_groupKey, position).first;
             m_categories.push_back({k, group.empty() ? std::string("none") : "g:" + std::string(group),
-                                    group.empty() ? std::string("Uncategorized") : std::string(group)});
+                                    group.empty() ? std::string("Uncategorized") : std::string(group), {}});
         }
-        const std::string &categoryId = m_categories[std::size_t(found->second)].id;
+        const std::size_t categoryIndex = std::size_t(found->second);
 
         ++m_position;
         const int number = ++m_counts[k];
 
         const std::string_view name = entry.title.empty() ? std::string_view(entry.tvgName) : std::string_view(entry.title);
 
-        // Stable across refreshes, never shared: a repeat of the same address and name gets a suffix.
-        const quint64 hash = fnv1a(url, name);
-        const int repeat = m_seen.insert(hash) ? 1 : ++m_repeats[hash] + 1;
-        char id[40];
-        const int idLength = repeat == 1
-            ? std::snprintf(id, sizeof id, "%016llx", static_cast<unsigned long long>(hash))
-            : std::snprintf(id, sizeof id, "%016llx-%d", static_cast<unsigned long long>(hash), repeat);
-
-        m_insert.bind(1, qint64(m_position));
-        m_insert.bind(2, qint64(k));
-        m_insert.bindStatic(3, categoryId);
-        m_insert.bindStatic(4, std::string_view(id, std::size_t(idLength)));
-        m_insert.bind(5, wholeNumber(entry.tvgChno).value_or(qint64(number)));
-        bindText(6, name, m_s1);
-        if (!entry.tvgLogo.empty()) {
-            bindText(7, resolved(entry.tvgLogo, m_logoScratch), m_s2);
-        }
-        bindText(8, entry.tvgId, m_s3);
-        bindText(9, url, m_s4);
-        bindText(10, entry.userAgent, m_s5);
-        bindText(11, entry.referrer, m_s6);
-        bindText(12, entry.headers, m_s7);
+        Packed packed;
+        packed.position = quint32(m_position);
+        packed.repeat = 1;
+        packed.num = wholeNumber(entry.tvgChno).value_or(qint64(number));
+        packed.texts[Packed::name] = m_clean(name, m_s1);
+        if (!entry.tvgLogo.empty())
+            packed.texts[Packed::logo] = m_clean(resolved(entry.tvgLogo, m_logoScratch), m_s2);
+        packed.texts[Packed::tvgId] = m_clean(entry.tvgId, m_s3);
+        packed.texts[Packed::url] = m_clean(url, m_s4);
+        // The id's hash is of the address and name as written; the writing thread takes it from
+        // the packed texts, which are the same unless bytes were replaced: then it is taken here.
+        if (packed.texts[Packed::name].data() != name.data() || packed.texts[Packed::url].data() != url.data())
+            packed.hash = idHash(url, name);
+        packed.texts[Packed::userAgent] = m_clean(entry.userAgent, m_s5);
+        packed.texts[Packed::referrer] = m_clean(entry.referrer, m_s6);
+        packed.texts[Packed::headers] = m_clean(entry.headers, m_s7);
         if (kind == PlaylistStore::Kind::live) {
-            const std::string_view catchup = catchupKind(entry.catchup.empty() ? std::string_view(header.catchup)
-                                                                               : std::string_view(entry.catchup),
+            const std::string_view catchup = catchupKind(entry.catchup.empty() ? entry.defaultCatchup : entry.catchup,
                                                          m_kindScratch);
             if (!catchup.empty()) {
-                m_insert.bindStatic(13, catchup);
-                bindText(14, entry.catchupSource.empty() ? std::string_view(header.catchupSource)
-                                                         : std::string_view(entry.catchupSource), m_s8);
-                const std::optional<qint64> days = wholeNumber(entry.catchupDays.empty() ? header.catchupDays : entry.catchupDays);
+                packed.texts[Packed::catchup] = catchup;
+                packed.texts[Packed::catchupSource] = m_clean(entry.catchupSource.empty() ? entry.defaultCatchupSource : entry.catchupSource,
+                                                              m_s8);
+                const std::optional<qint64> days = wholeNumber(entry.catchupDays.empty() ? entry.defaultCatchupDays : entry.catchupDays);
                 if (days && *days > 0)
-                    m_insert.bind(15, *days);
+                    packed.catchupDays = quint32(std::min<qint64>(*days, 0xFFFFFFFF));
             }
         }
-        m_insert.step();
-        m_insert.reset();
+
+        Category &category = m_categories[categoryIndex];
+        std::string &data = category.pending;
+        if (data.empty())
+            m_pendingOrder.push_back(categoryIndex);
+        const std::size_t before = data.size();
+        packInto(data, packed);
+        m_pendingTotal += data.size() - before;
+        if (data.size() >= blockBytes)
+            writeBlock(categoryIndex);
+        if (m_pendingTotal >= pendingBytes)
+            writePending();
     }
+
+    // The last blocks, on the packing thread.
+    void flush() { writePending(); }
 
     void finish(const PlaylistParser::Header &header, int withoutAddress, const QDateTime &updatedAt)
     {
-        Statement category(m_db, "INSERT INTO category(kind, id, name, position) VALUES(?1,?2,?3,?4)");
+        sortStreams();
+        numberRepeats();
+        writeStreamPages();
+        Statement category(m_db, "INSERT INTO category(kind, id, name, position, number) VALUES(?1,?2,?3,?4,?5)");
         for (std::size_t i = 0; i < m_categories.size(); ++i) {
             const Category &c = m_categories[i];
             category.bind(1, qint64(c.kind));
@@ -392,6 +713,7 @@ public:
             std::string scratch;
             category.bindStatic(3, m_clean(c.name, scratch));
             category.bind(4, qint64(i));
+            category.bind(5, qint64(i));
             category.step();
             category.reset();
         }
@@ -416,6 +738,108 @@ public:
     int refused() const { return m_refused; }
 
 private:
+    struct Category
+    {
+        int kind;
+        std::string id;
+        std::string name;
+        std::string pending;                 // entries not yet written, packed
+    };
+
+    void writeBlock(std::size_t categoryIndex)
+    {
+        Category &category = m_categories[categoryIndex];
+        if (category.pending.empty())
+            return;
+        const quint32 id = ++m_blockCount;
+        m_pendingTotal -= category.pending.size();
+        if (!m_blocks.push({id, category.kind, qint64(categoryIndex), std::move(category.pending)}))
+            throw StoppedDownstream();
+        // A written block's buffer comes back, so buffers are not grown again for each block.
+        category.pending = m_spare.tryPop().value_or(std::string());
+    }
+
+    void writePending()
+    {
+        // A category's entries stay in order whichever order its blocks are written in: each
+        // block holds the entries that came after those of its previous block.
+        for (const std::size_t index : m_pendingOrder)
+            writeBlock(index);
+        m_pendingOrder.clear();
+    }
+
+    // By hash, then playlist order: spread by the hash's top bits first (the hashes are even), then
+    // each small bucket sorted on its own, some times faster than one sort of 200,000.
+    void sortStreams()
+    {
+        constexpr int shift = 48;
+        std::vector<quint32> starts((std::size_t(1) << (64 - shift)) + 1, 0);
+        for (const StreamRef &ref : m_streams)
+            ++starts[(ref.hash >> shift) + 1];
+        for (std::size_t i = 1; i < starts.size(); ++i)
+            starts[i] += starts[i - 1];
+        std::vector<StreamRef> sorted(m_streams.size());
+        std::vector<quint32> at(starts.begin(), starts.end() - 1);
+        for (const StreamRef &ref : m_streams)
+            sorted[at[ref.hash >> shift]++] = ref;
+        for (std::size_t bucket = 0; bucket + 1 < starts.size(); ++bucket) {
+            if (starts[bucket + 1] - starts[bucket] < 2)
+                continue;
+            std::sort(sorted.begin() + starts[bucket], sorted.begin() + starts[bucket + 1], [](const StreamRef &a, const StreamRef &b) {
+                return a.hash != b.hash ? a.hash < b.hash : a.position < b.position;
+            });
+        }
+        m_streams.swap(sorted);
+    }
+
+    // Sorting the ids finds the repeats, which are rare, without a lookup per entry; their
+    // number is then written into their entries in place (blocks keep their size).
+    void numberRepeats()
+    {
+        sqlite3_blob *blob = nullptr;
+        for (std::size_t i = 1; i < m_streams.size(); ++i) {
+            StreamRef &ref = m_streams[i];
+            if (ref.hash != m_streams[i - 1].hash)
+                continue;
+            ref.repeat = m_streams[i - 1].repeat + 1;
+            const int opened = blob ? sqlite3_blob_reopen(blob, ref.block)
+                                    : sqlite3_blob_open(m_db, "main", "block", "data", ref.block, 1, &blob);
+            char bytes[sizeof(quint32)];
+            std::memcpy(bytes, &ref.repeat, sizeof bytes);
+            if (opened != SQLITE_OK || sqlite3_blob_write(blob, bytes, int(sizeof bytes), int(ref.offset + 4)) != SQLITE_OK) {
+                const QString error = QString::fromUtf8(sqlite3_errmsg(m_db));
+                sqlite3_blob_close(blob);
+                throw AppError::plain(QStringLiteral("Playlist store: ") + error);
+            }
+        }
+        sqlite3_blob_close(blob);
+    }
+
+    void writeStreamPages()
+    {
+        Statement page(m_db, "INSERT INTO stream_page(first_key, data) VALUES(?1, ?2)");
+        std::string data;
+        std::size_t at = 0;
+        while (at < m_streams.size()) {
+            // A page never splits the repeats of one hash: a lookup finds them all on one page.
+            std::size_t end = std::min(at + streamsPerPage, m_streams.size());
+            while (end < m_streams.size() && m_streams[end].hash == m_streams[end - 1].hash)
+                ++end;
+            data.clear();
+            for (std::size_t i = at; i < end; ++i) {
+                appendFixed(data, m_streams[i].hash);
+                appendFixed(data, m_streams[i].repeat);
+                appendFixed(data, m_streams[i].block);
+                appendFixed(data, m_streams[i].offset);
+            }
+            page.bind(1, pageKey(m_streams[at].hash));
+            sqlite3_bind_blob(page.get(), 2, data.data(), int(data.size()), SQLITE_STATIC);
+            page.step();
+            page.reset();
+            at = end;
+        }
+    }
+
     // Relative addresses against the playlist's own; a path from the root, the usual case, without
     // going through QUrl for each of 200,000 entries.
     std::string_view resolved(std::string_view address, std::string &scratch)
@@ -433,33 +857,22 @@ private:
         return scratch;
     }
 
-    void bindText(int index, std::string_view text, std::string &scratch)
-    {
-        if (text.empty())
-            return; // stays NULL: absent, as the models read it
-        m_insert.bindStatic(index, m_clean(text, scratch));
-    }
-
-    struct Category
-    {
-        int kind;
-        std::string id;
-        std::string name;
-    };
-
     sqlite3 *m_db;
     QUrl m_playlistUrl;
     std::string m_origin; // scheme://host:port
-    Statement m_insert;
+    Handoff<Block> &m_blocks;
+    Handoff<std::string> &m_spare;
     TextCleaner m_clean;
     std::unordered_map<std::string, int> m_groups;
     std::vector<Category> m_categories;
-    SeenHashes m_seen;
-    std::unordered_map<quint64, int> m_repeats; // a repeated hash gets its count as a suffix
+    std::vector<std::size_t> m_pendingOrder;
+    std::vector<StreamRef> &m_streams; // filled by the writing thread
+    std::size_t m_pendingTotal{0};
     std::string m_groupKey, m_urlScratch, m_logoScratch, m_kindScratch;
     std::string m_s1, m_s2, m_s3, m_s4, m_s5, m_s6, m_s7, m_s8;
     int m_position{0};
     int m_refused{0};
+    quint32 m_blockCount{0};
     int m_counts[3]{0, 0, 0};
 };
 
@@ -499,31 +912,139 @@ PlaylistStore::ImportResult importWith(Read read, const QString &databasePath, c
         try {
             // A half-written file is never renamed into place, so it needs no journal of its own.
             exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA locking_mode=EXCLUSIVE; "
-                     "PRAGMA cache_size=-16384; PRAGMA page_size=8192;");
+                     "PRAGMA cache_size=-4096; PRAGMA page_size=16384;");
+            exec(db, ("PRAGMA user_version=" + std::to_string(formatVersion)).c_str());
             exec(db, schema);
             exec(db, "BEGIN");
-            Writer writer(db, playlistUrl);
-            PlaylistParser *parserRef = nullptr;
-            PlaylistParser parser([&writer, &parserRef](const PlaylistParser::Entry &entry) {
-                writer.add(entry, parserRef->header());
+
+            // Threads in a row: one reads the file, this one splits it into entries, the next takes
+            // their #EXTINF lines apart and packs them into blocks, the last writes the blocks.
+            // Batches and buffers go back for reuse.
+            Handoff<std::string> batches(8), spareBatches(64);
+            Handoff<Block> blocks(64);
+            Handoff<std::string> spareBlocks(128);
+            std::vector<StreamRef> streams;
+            Writer writer(db, playlistUrl, blocks, spareBlocks, streams);
+            std::exception_ptr packError, storeError;
+            std::thread storing([db, &blocks, &spareBlocks, &streams, &storeError] {
+                try {
+                    storeBlocks(db, blocks, spareBlocks, streams);
+                } catch (...) {
+                    storeError = std::current_exception();
+                }
+                blocks.stop();
             });
+            std::thread packing([&writer, &batches, &spareBatches, &blocks, &packError] {
+                try {
+                    while (std::optional<std::string> batch = batches.pop()) {
+                        const char *at = batch->data();
+                        const char *end = at + batch->size();
+                        EntryView entry;
+                        while (readEntry(at, end, entry))
+                            writer.add(entry);
+                        batch->clear();
+                        spareBatches.offer(std::move(*batch));
+                    }
+                    writer.flush();
+                } catch (...) {
+                    packError = std::current_exception();
+                }
+                batches.stop();
+                blocks.close();
+            });
+            // However this thread leaves, the others end before the connection closes.
+            struct Join
+            {
+                Handoff<std::string> &batches;
+                std::thread &packing, &storing;
+                ~Join()
+                {
+                    batches.stop();
+                    if (packing.joinable())
+                        packing.join();
+                    if (storing.joinable())
+                        storing.join();
+                }
+            } join{batches, packing, storing};
+
+            // Small enough that the packing thread has little left to do when the parsing ends.
+            constexpr std::size_t batchBytes = std::size_t(256) << 10;
+            std::string batch;
+            bool downstreamStopped = false;
+            PlaylistParser *parserRef = nullptr;
+            PlaylistParser parser(
+                [&](const PlaylistParser::Entry &entry) {
+                    appendEntry(batch, entry, parserRef->header());
+                    if (batch.size() < batchBytes || downstreamStopped)
+                        return;
+                    downstreamStopped = !batches.push(std::move(batch));
+                    batch = spareBatches.tryPop().value_or(std::string());
+                },
+                true);
             parserRef = &parser;
-            std::vector<char> buffer(std::size_t(4) << 20);
+            // Copying the file in would be a good part of this thread's work, the one the others wait for.
+            constexpr std::size_t chunkBytes = std::size_t(1) << 20;
+            Handoff<std::string> chunks(4), spareChunks(16);
+            std::exception_ptr readError;
+            std::thread reading([&read, &chunks, &spareChunks, &readError] {
+                try {
+                    for (;;) {
+                        std::string chunk = spareChunks.tryPop().value_or(std::string());
+                        chunk.resize(chunkBytes);
+                        const qint64 got = read(chunk.data(), qint64(chunk.size()));
+                        if (got <= 0)
+                            break;
+                        chunk.resize(std::size_t(got));
+                        if (!chunks.push(std::move(chunk)))
+                            break;
+                    }
+                } catch (...) {
+                    readError = std::current_exception();
+                }
+                chunks.close();
+            });
+            struct JoinReading
+            {
+                Handoff<std::string> &chunks;
+                std::thread &reading;
+                ~JoinReading()
+                {
+                    chunks.stop();
+                    if (reading.joinable())
+                        reading.join();
+                }
+            } joinReading{chunks, reading};
+
             qint64 total = 0;
-            for (;;) {
-                const qint64 got = read(buffer.data(), qint64(buffer.size()));
-                if (got <= 0)
+            while (!downstreamStopped) {
+                std::optional<std::string> chunk = chunks.pop();
+                if (!chunk)
                     break;
                 if (total == 0) {
                     // The start decides: a web page or an error text is no playlist.
-                    const QByteArray start = QByteArray::fromRawData(buffer.data(), qsizetype(std::min<qint64>(got, 4096)));
+                    const QByteArray start = QByteArray::fromRawData(chunk->data(), qsizetype(std::min<std::size_t>(chunk->size(), 4096)));
                     if (start.trimmed().startsWith('<'))
                         throw AppError::plain(QStringLiteral("The address sent a web page, not a playlist"));
                 }
-                total += got;
-                parser.feed(buffer.data(), std::size_t(got));
+                total += qint64(chunk->size());
+                parser.feed(chunk->data(), chunk->size());
+                spareChunks.offer(std::move(*chunk));
             }
             parser.finish();
+            // Stopped, in case the parsing ended early while the reader waits for room.
+            chunks.stop();
+            reading.join();
+            if (readError)
+                std::rethrow_exception(readError);
+            if (!batch.empty() && !downstreamStopped)
+                batches.push(std::move(batch));
+            batches.close();
+            packing.join();
+            storing.join();
+            if (storeError)
+                std::rethrow_exception(storeError);
+            if (packError)
+                std::rethrow_exception(packError);
             if (total == 0)
                 throw AppError::plain(QStringLiteral("The playlist is empty"));
             if (!parser.sawHeaderLine() && !parser.sawInfoLine())
@@ -581,6 +1102,26 @@ bool PlaylistStore::isStreamAddress(const QString &address)
     return isNetworkScheme(std::string_view(utf8.constData(), std::size_t(utf8.size())));
 }
 
+namespace {
+
+int userVersion(sqlite3 *db)
+{
+    Statement query(db, "PRAGMA user_version");
+    return query.step() ? int(query.integer(0).value_or(0)) : 0;
+}
+
+} // namespace
+
+bool PlaylistStore::hasCurrentFormat(const QString &databasePath)
+{
+    try {
+        const PlaylistStore store(databasePath);
+        return true;
+    } catch (const AppError &) {
+        return false;
+    }
+}
+
 PlaylistStore::PlaylistStore(const QString &databasePath)
 {
     const QByteArray path = QFile::encodeName(databasePath);
@@ -588,6 +1129,18 @@ PlaylistStore::PlaylistStore(const QString &databasePath)
         || sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         if (m_db)
             sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        throw AppError::plain(QStringLiteral("No stored playlist"));
+    }
+    bool current = false;
+    try {
+        current = userVersion(m_db) == formatVersion;
+    } catch (const AppError &) {
+        current = false;
+    }
+    if (!current) {
+        // Written by an older version: a refresh writes it anew.
+        sqlite3_close_v2(m_db);
         m_db = nullptr;
         throw AppError::plain(QStringLiteral("No stored playlist"));
     }
@@ -615,43 +1168,131 @@ QList<CategoryModel> PlaylistStore::categories(Kind kind) const
 
 namespace {
 
-const char *const entryColumns = "stream_id, num, name, logo, tvg_id, category_id, catchup, catchup_days";
-
-std::string entryQuery(bool byCategory)
+OptString optText(std::string_view text)
 {
-    return std::string("SELECT ") + entryColumns + " FROM entry WHERE kind = ?1"
-        + (byCategory ? " AND category_id = ?2" : "") + " ORDER BY position";
+    if (text.empty())
+        return std::nullopt;
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-ChannelLive liveFrom(const Statement &row)
+QString plainText(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+ChannelLive liveFrom(const Packed &entry, const QString &categoryId)
 {
     ChannelLive channel;
-    channel.streamId = row.text(0);
-    channel.num = row.integer(1);
-    channel.name = row.text(2);
-    channel.streamIcon = row.text(3);
-    channel.epgChannelId = row.text(4);
-    channel.categoryId = row.text(5);
+    channel.streamId = streamIdText(entry.hash, entry.repeat);
+    channel.num = entry.num;
+    channel.name = optText(entry.texts[Packed::name]);
+    channel.streamIcon = optText(entry.texts[Packed::logo]);
+    channel.epgChannelId = optText(entry.texts[Packed::tvgId]);
+    channel.categoryId = categoryId;
     channel.streamType = QStringLiteral("live");
-    if (row.text(6)) {
+    if (!entry.texts[Packed::catchup].empty()) {
         channel.tvArchive = 1;
-        channel.tvArchiveDuration = row.integer(7);
+        if (entry.catchupDays > 0)
+            channel.tvArchiveDuration = qint64(entry.catchupDays);
     } else {
         channel.tvArchive = 0;
     }
     return channel;
 }
 
+ChannelMovie movieFrom(const Packed &entry, const QString &categoryId)
+{
+    ChannelMovie movie;
+    movie.streamId = streamIdText(entry.hash, entry.repeat);
+    movie.num = entry.num;
+    movie.name = optText(entry.texts[Packed::name]);
+    movie.streamIcon = optText(entry.texts[Packed::logo]);
+    movie.categoryId = categoryId;
+    movie.streamType = QStringLiteral("movie");
+    return movie;
+}
+
+ChannelSerie serieFrom(const Packed &entry, const QString &categoryId)
+{
+    ChannelSerie serie;
+    serie.seriesId = streamIdText(entry.hash, entry.repeat);
+    serie.num = QString::number(entry.num);
+    serie.name = optText(entry.texts[Packed::name]);
+    serie.cover = optText(entry.texts[Packed::logo]);
+    serie.categoryId = categoryId;
+    return serie;
+}
+
+// Calls `visit(entry, categoryId)` for the entries of one kind, or of one of its categories, in
+// playlist order.
+template<typename Visit>
+void forEachEntry(sqlite3 *db, PlaylistStore::Kind kind, const std::optional<QString> &categoryId, Visit visit)
+{
+    // Category numbers to ids, for the blocks' rows.
+    std::unordered_map<qint64, QString> ids;
+    {
+        Statement query(db, categoryId ? "SELECT number, id FROM category WHERE kind = ?1 AND id = ?2"
+                                       : "SELECT number, id FROM category WHERE kind = ?1");
+        query.bind(1, qint64(kind));
+        if (categoryId)
+            query.bind(2, *categoryId);
+        while (query.step())
+            ids.emplace(query.integer(0).value_or(-1), query.text(1).value_or(QString()));
+    }
+    if (ids.empty())
+        return;
+    Statement blocks(db, categoryId ? "SELECT category, data FROM block WHERE kind = ?1 AND category = ?2 ORDER BY id"
+                                    : "SELECT category, data FROM block WHERE kind = ?1 ORDER BY id");
+    blocks.bind(1, qint64(kind));
+    if (categoryId)
+        blocks.bind(2, ids.begin()->first);
+    // One category's blocks are in playlist order; several categories' blocks interleave, so
+    // those entries are put in order by their position.
+    // Where each entry sits, small, rather than the decoded entries: the whole catalogue can be
+    // 200,000 of them.
+    struct Held
+    {
+        quint32 position;
+        quint32 block;
+        quint32 offset;
+        const QString *categoryId;
+    };
+    std::vector<Held> held;
+    std::vector<QByteArray> data;
+    while (blocks.step()) {
+        const auto found = ids.find(blocks.integer(0).value_or(-1));
+        if (found == ids.end())
+            continue;
+        const auto *bytes = static_cast<const char *>(sqlite3_column_blob(blocks.get(), 1));
+        const int size = sqlite3_column_bytes(blocks.get(), 1);
+        BlockReader reader(bytes, std::size_t(size));
+        Packed entry;
+        if (categoryId) {
+            while (reader.next(entry))
+                visit(entry, found->second);
+            continue;
+        }
+        data.emplace_back(bytes, size);
+        for (std::size_t offset = 0; reader.next(entry); offset = reader.offsetFrom(bytes))
+            held.push_back({entry.position, quint32(data.size() - 1), quint32(offset), &found->second});
+    }
+    std::sort(held.begin(), held.end(), [](const Held &a, const Held &b) { return a.position < b.position; });
+    for (const Held &h : held) {
+        const QByteArray &block = data[h.block];
+        BlockReader reader(block.constData() + h.offset, std::size_t(block.size()) - h.offset);
+        Packed entry;
+        if (reader.next(entry))
+            visit(entry, *h.categoryId);
+    }
+}
+
 template<typename T, typename Make>
 QList<T> entries(sqlite3 *db, PlaylistStore::Kind kind, const std::optional<QString> &categoryId, Make make)
 {
-    Statement query(db, entryQuery(categoryId.has_value()).c_str());
-    query.bind(1, qint64(kind));
-    if (categoryId)
-        query.bind(2, *categoryId);
     QList<T> list;
-    while (query.step())
-        list.append(make(query));
+    forEachEntry(db, kind, categoryId, [&list, make](const Packed &entry, const QString &category) {
+        list.append(make(entry, category));
+    });
     return list;
 }
 
@@ -664,63 +1305,91 @@ QList<ChannelLive> PlaylistStore::liveChannels(const std::optional<QString> &cat
 
 QList<ChannelMovie> PlaylistStore::movies(const std::optional<QString> &categoryId) const
 {
-    return entries<ChannelMovie>(m_db, Kind::movies, categoryId, [](const Statement &row) {
-        ChannelMovie movie;
-        movie.streamId = row.text(0);
-        movie.num = row.integer(1);
-        movie.name = row.text(2);
-        movie.streamIcon = row.text(3);
-        movie.categoryId = row.text(5);
-        movie.streamType = QStringLiteral("movie");
-        return movie;
-    });
+    return entries<ChannelMovie>(m_db, Kind::movies, categoryId, &movieFrom);
 }
 
 QList<ChannelSerie> PlaylistStore::series(const std::optional<QString> &categoryId) const
 {
-    return entries<ChannelSerie>(m_db, Kind::series, categoryId, [](const Statement &row) {
-        ChannelSerie serie;
-        serie.seriesId = row.text(0);
-        const std::optional<qint64> num = row.integer(1);
-        if (num)
-            serie.num = QString::number(*num);
-        serie.name = row.text(2);
-        serie.cover = row.text(3);
-        serie.categoryId = row.text(5);
-        return serie;
-    });
+    return entries<ChannelSerie>(m_db, Kind::series, categoryId, &serieFrom);
 }
 
 std::optional<PlaylistStore::Playback> PlaylistStore::playback(const QString &streamId) const
 {
-    Statement query(m_db, "SELECT url, user_agent, referrer, headers, catchup, catchup_source, catchup_days, kind, name "
-                          "FROM entry WHERE stream_id = ?1");
-    query.bind(1, streamId);
-    if (!query.step())
+    const std::optional<std::pair<quint64, quint32>> key = parseStreamId(streamId);
+    if (!key)
+        return std::nullopt;
+    Statement page(m_db, "SELECT data FROM stream_page WHERE first_key <= ?1 ORDER BY first_key DESC LIMIT 1");
+    page.bind(1, pageKey(key->first));
+    if (!page.step())
+        return std::nullopt;
+    const auto *refs = static_cast<const char *>(sqlite3_column_blob(page.get(), 0));
+    const std::size_t count = std::size_t(sqlite3_column_bytes(page.get(), 0)) / streamRefSize;
+    const auto refAt = [refs](std::size_t i) {
+        StreamRef ref;
+        const char *at = refs + i * streamRefSize;
+        std::memcpy(&ref.hash, at, 8);
+        std::memcpy(&ref.repeat, at + 8, 4);
+        std::memcpy(&ref.block, at + 12, 4);
+        std::memcpy(&ref.offset, at + 16, 4);
+        return ref;
+    };
+    std::size_t low = 0, high = count;
+    while (low < high) {
+        const std::size_t middle = (low + high) / 2;
+        const StreamRef ref = refAt(middle);
+        if (ref.hash < key->first || (ref.hash == key->first && ref.repeat < key->second))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    if (low >= count)
+        return std::nullopt;
+    const StreamRef ref = refAt(low);
+    if (ref.hash != key->first || ref.repeat != key->second)
+        return std::nullopt;
+
+    Statement block(m_db, "SELECT kind, data FROM block WHERE id = ?1");
+    block.bind(1, qint64(ref.block));
+    if (!block.step())
+        return std::nullopt;
+    const auto *bytes = static_cast<const char *>(sqlite3_column_blob(block.get(), 1));
+    const auto size = std::size_t(sqlite3_column_bytes(block.get(), 1));
+    if (ref.offset >= size)
+        return std::nullopt;
+    BlockReader reader(bytes + ref.offset, size - ref.offset);
+    Packed entry;
+    if (!reader.next(entry) || entry.hash != ref.hash || entry.repeat != ref.repeat)
         return std::nullopt;
     Playback playback;
-    playback.url = query.text(0).value_or(QString());
-    playback.userAgent = query.text(1).value_or(QString());
-    playback.referrer = query.text(2).value_or(QString());
-    playback.headers = query.text(3).value_or(QString());
-    playback.catchup = query.text(4).value_or(QString());
-    playback.catchupSource = query.text(5).value_or(QString());
-    playback.catchupDays = int(query.integer(6).value_or(0));
-    playback.kind = Kind(query.integer(7).value_or(0));
-    playback.name = query.text(8);
+    playback.url = plainText(entry.texts[Packed::url]);
+    playback.userAgent = plainText(entry.texts[Packed::userAgent]);
+    playback.referrer = plainText(entry.texts[Packed::referrer]);
+    playback.headers = plainText(entry.texts[Packed::headers]);
+    playback.catchup = plainText(entry.texts[Packed::catchup]);
+    playback.catchupSource = plainText(entry.texts[Packed::catchupSource]);
+    playback.catchupDays = int(std::min<quint32>(entry.catchupDays, 0x7FFFFFFF));
+    playback.kind = Kind(block.integer(0).value_or(0));
+    playback.name = optText(entry.texts[Packed::name]);
     return playback;
 }
 
 QList<ChannelLive> PlaylistStore::searchLive(const QString &text) const
 {
-    // SQLite's lower() folds ASCII letters only; names in other scripts match as written.
-    Statement query(m_db, (std::string("SELECT ") + entryColumns
-                           + " FROM entry WHERE kind = 0 AND instr(lower(name), lower(?1)) > 0 ORDER BY position")
-                              .c_str());
-    query.bind(1, text);
+    // Folds ASCII letters only, as SQLite's lower() did; names in other scripts match as written.
+    const QByteArray needle = text.toUtf8().toLower();
+    const std::string_view wanted(needle.constData(), std::size_t(needle.size()));
+    std::string folded;
     QList<ChannelLive> list;
-    while (query.step())
-        list.append(liveFrom(query));
+    forEachEntry(m_db, Kind::live, std::nullopt, [&](const Packed &entry, const QString &categoryId) {
+        const std::string_view name = entry.texts[Packed::name];
+        if (name.empty())
+            return;
+        folded.assign(name);
+        for (char &c : folded)
+            c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+        if (folded.find(wanted) != std::string::npos)
+            list.append(liveFrom(entry, categoryId));
+    });
     return list;
 }
 

@@ -16,8 +16,8 @@
 struct sqlite3;
 
 // One account's parsed playlist in SQLite: categories per catalogue in playlist order, entries
-// indexed for the channels of a category and for a lookup by stream id, and the playlist's guide
-// addresses. A restart reads it instead of parsing the playlist again.
+// packed in blocks per category (a category reads as a few rows) with sorted pages for a lookup
+// by stream id, and the playlist's guide addresses. A restart reads it instead of parsing the playlist again.
 //
 // An import writes a new file beside the old one and renames it over it when it is complete, so
 // a failed or interrupted refresh leaves the stored playlist as it was, and readers that hold the
@@ -63,7 +63,12 @@ public:
     static ImportResult importBytes(const QByteArray &playlist, const QString &databasePath, const QUrl &playlistUrl,
                                     const QDateTime &updatedAt);
 
-    // Opens the stored playlist read-only; throws AppError when there is none or it is unreadable.
+    // Whether a store exists at `databasePath` in the form this version reads; a store written by
+    // an older version is not, and is replaced by a refresh.
+    static bool hasCurrentFormat(const QString &databasePath);
+
+    // Opens the stored playlist read-only; throws AppError when there is none, it is unreadable or
+    // of an older form.
     explicit PlaylistStore(const QString &databasePath);
     ~PlaylistStore();
     PlaylistStore(const PlaylistStore &) = delete;
