@@ -249,6 +249,8 @@ void TestPlaylistCatalogue::seriesPagePlaysAnEpisode()
     QVERIFY(requested.last().at(1).toString().endsWith(QStringLiteral("S02E02")));
     ExternalPlayerService::instance()->builtInClosed(requested.last().at(0).toInt(), QVariant());
     disconnect(player);
+}
+
 void TestPlaylistCatalogue::olderStoreIsDownloadedAgain()
 {
     // The store as an earlier version left it: an older format number in the file's header.
