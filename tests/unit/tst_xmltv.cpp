@@ -33,6 +33,8 @@ private Q_SLOTS:
     void brokenFiles();
     void encodings_data();
     void encodings();
+    void entitiesAreNeverExpanded_data();
+    void entitiesAreNeverExpanded();
     void storeWindowsAndCoverage();
     void cutImportKeepsWhatItRead();
     void removedProfileTakesItsGuide();
@@ -281,6 +283,45 @@ void TestXmltv::encodings()
     QFETCH(QStringList, titles);
     const Read read = readXmltv(data, piece);
     QVERIFY2(read.finished, qPrintable(read.error));
+    QStringList got;
+    for (const GuideProgramme &p : read.programmes.value(QStringLiteral("one.uk")))
+        got << p.title;
+    QCOMPARE(got, titles);
+}
+
+void TestXmltv::entitiesAreNeverExpanded_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("error"); // empty: read whole
+    QTest::addColumn<QStringList>("titles");
+
+    const auto guide = [](const QByteArray &doctype, const QByteArray &title) {
+        return "<?xml version=\"1.0\"?>\n" + doctype + "\n<tv><programme start=\"20240101000000\" "
+            "stop=\"20240101010000\" channel=\"one.uk\"><title>" + title + "</title></programme></tv>\n";
+    };
+    // A guide is outside input: it must not make the reader open a file or a web address, nor
+    // grow a few bytes into gigabytes.
+    QTest::newRow("a file") << guide("<!DOCTYPE tv [<!ENTITY secret SYSTEM \"file:///etc/passwd\">]>", "&secret;")
+                            << "The guide is not valid XML (line 3: Entity 'secret' not defined" << QStringList();
+    QByteArray laughs = "<!DOCTYPE tv [<!ENTITY l0 \"lol\">";
+    for (int i = 1; i < 10; ++i)
+        laughs += QByteArray("<!ENTITY l%1 \"").replace("%1", QByteArray::number(i))
+            + QByteArray("&l%1;").replace("%1", QByteArray::number(i - 1)).repeated(10) + "\">";
+    QTest::newRow("nested expansion") << guide(laughs + "]>", "&l9;")
+                                      << "The guide is not valid XML (line 3: Entity 'l9' not defined" << QStringList();
+    // Grabbers name the XMLTV DTD and use HTML entities it does not declare: the guide stays
+    // readable, without them.
+    QTest::newRow("undeclared, beside the DTD") << guide("<!DOCTYPE tv SYSTEM \"xmltv.dtd\">", "Caf&eacute; &amp; bar")
+                                                << QString() << QStringList{QStringLiteral("Caf & bar")};
+}
+
+void TestXmltv::entitiesAreNeverExpanded()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, error);
+    QFETCH(QStringList, titles);
+    const Read read = readXmltv(data, 16);
+    QVERIFY2(error.isEmpty() ? read.finished : read.error.startsWith(error), qPrintable(read.error));
     QStringList got;
     for (const GuideProgramme &p : read.programmes.value(QStringLiteral("one.uk")))
         got << p.title;

@@ -1,8 +1,11 @@
 #include "2_data/models/xmltv_reader.h"
 
+#include <libxml/parser.h>
+#include <libxml/xmlerror.h>
 #include <zlib.h>
 
 #include <array>
+#include <cstring>
 
 struct XmltvReader::Inflater
 {
@@ -14,10 +17,49 @@ struct XmltvReader::Inflater
     ~Inflater() { inflateEnd(&stream); }
 };
 
-XmltvReader::XmltvReader(qint64 maxXmlBytes) : m_maxXmlBytes(maxXmlBytes)
+// libxml2's SAX2 push parser, fed the pieces as they arrive: it calls back per element and text
+// run, so nothing but the programme being read is held.
+struct XmltvReader::Sax
 {
-    // Guides are outside input: entities that expand to more text are a classic bomb.
-    m_xml.setEntityResolver(nullptr);
+    xmlParserCtxtPtr parser{nullptr};
+
+    explicit Sax(XmltvReader *reader)
+    {
+        static const bool ready = (xmlInitParser(), true); // once per process, before any thread parses
+        Q_UNUSED(ready);
+        xmlSAXHandler handler;
+        std::memset(&handler, 0, sizeof handler);
+        handler.initialized = XML_SAX2_MAGIC;
+        handler.startElementNs = &Sax::startElement;
+        handler.endElementNs = &Sax::endElement;
+        handler.characters = &Sax::characters;
+        handler.cdataBlock = &Sax::characters;
+        handler.serror = &Sax::error;
+        // No entity or DTD callbacks: declared entities are never recorded, so none expands (no
+        // entity bombs, no external files); the five predefined ones and character references
+        // are still read.
+        parser = xmlCreatePushParserCtxt(&handler, reader, nullptr, 0, nullptr);
+        // Guides are outside input: nothing is fetched (no network, no DTD, no external
+        // entities). XML_PARSE_HUGE stays off, so libxml2 keeps its limits on the depth and on the
+        // size of one name or text node; the whole file is bounded by the reader's own limit.
+        if (parser)
+            xmlCtxtUseOptions(parser, XML_PARSE_NONET | XML_PARSE_NOWARNING);
+    }
+    ~Sax() { xmlFreeParserCtxt(parser); }
+    Sax(const Sax &) = delete;
+    Sax &operator=(const Sax &) = delete;
+
+    static void startElement(void *context, const xmlChar *name, const xmlChar *, const xmlChar *, int,
+                             const xmlChar **, int attributeCount, int, const xmlChar **attributes);
+    static void endElement(void *context, const xmlChar *, const xmlChar *, const xmlChar *);
+    static void characters(void *context, const xmlChar *text, int length);
+    static void error(void *context, xmlErrorPtr error);
+};
+
+XmltvReader::XmltvReader(qint64 maxXmlBytes) : m_sax(std::make_unique<Sax>(this)), m_maxXmlBytes(maxXmlBytes)
+{
+    if (!m_sax->parser)
+        fail(QStringLiteral("The guide cannot be read (out of memory)"));
 }
 
 XmltvReader::~XmltvReader() = default;
@@ -121,7 +163,9 @@ void XmltvReader::sanitise(const char *data, qsizetype size)
         size = input.size();
     }
     const auto *bytes = reinterpret_cast<const uchar *>(data);
-    QByteArray fixed;
+    QByteArray &fixed = m_fixed;
+    fixed.clear();
+    bool repaired = false;
     qsizetype clean = 0; // bytes[clean..i) are valid and not yet copied
     qsizetype i = 0;
     const auto flushClean = [&](qsizetype end) {
@@ -129,6 +173,16 @@ void XmltvReader::sanitise(const char *data, qsizetype size)
             fixed.append(data + clean, end - clean);
     };
     while (i < size) {
+        // Guides are mostly ASCII: eight bytes at a time until one has its high bit set.
+        while (i + 8 <= size) {
+            quint64 word;
+            std::memcpy(&word, bytes + i, sizeof word);
+            if (word & 0x8080808080808080ULL)
+                break;
+            i += 8;
+        }
+        if (i >= size)
+            break;
         if (bytes[i] < 0x80) {
             ++i;
             continue;
@@ -143,25 +197,22 @@ void XmltvReader::sanitise(const char *data, qsizetype size)
         }
         if (length > 0 && i + good == size) {
             // Cut by the end of the piece: finished by the next one.
-            flushClean(i);
             m_carry = QByteArray(data + i, size - i);
-            clean = size;
-            i = size;
+            size = i;
             break;
         }
-        if (fixed.isEmpty())
-            fixed.reserve(size + 16);
+        repaired = true;
         flushClean(i);
         fixed.append("\xEF\xBF\xBD", 3);
         i += std::max(good, 1);
         clean = i;
     }
-    if (fixed.isEmpty() && clean == 0) {
-        m_xml.addData(input.isEmpty() ? QByteArray(data, size) : input);
+    if (!repaired) {
+        parse(data, size);
         return;
     }
     flushClean(size);
-    m_xml.addData(fixed);
+    parse(fixed.constData(), fixed.size());
 }
 
 bool XmltvReader::feedXml(const char *data, qsizetype size)
@@ -188,9 +239,21 @@ bool XmltvReader::feedXml(const char *data, qsizetype size)
     if (m_repairUtf8)
         sanitise(data, size);
     else
-        m_xml.addData(QByteArray(data, size));
-    parse();
+        parse(data, size);
     return m_error.isEmpty();
+}
+
+void XmltvReader::parse(const char *data, qsizetype size, bool last)
+{
+    // The parser takes an int per call; pieces are far smaller, but a caller may hand over more.
+    while (m_error.isEmpty() && (size > 0 || last)) {
+        const int chunk = int(std::min<qsizetype>(size, 1 << 30));
+        xmlParseChunk(m_sax->parser, data, chunk, last && chunk == size ? 1 : 0);
+        data += chunk;
+        size -= chunk;
+        if (last && size == 0)
+            break;
+    }
 }
 
 bool XmltvReader::finish()
@@ -203,9 +266,10 @@ bool XmltvReader::finish()
     }
     if (!m_carry.isEmpty()) {
         m_carry.clear();
-        m_xml.addData(QByteArray("\xEF\xBF\xBD"));
-        parse();
+        parse("\xEF\xBF\xBD", 3);
     }
+    if (!m_error.isEmpty())
+        return false;
     if (m_inflater && !m_inflater->ended) {
         fail(QStringLiteral("The guide file ends early (incomplete gzip data)"));
         return false;
@@ -214,25 +278,45 @@ bool XmltvReader::finish()
         fail(QStringLiteral("The guide is empty"));
         return false;
     }
+    // The parser reads what it held back; a document cut inside is told as such below.
+    m_finishing = true;
+    parse(nullptr, 0, true);
     if (!m_rootClosed) {
         fail(QStringLiteral("The guide file ends early"));
         return false;
     }
-    return true;
+    return m_error.isEmpty();
 }
 
 namespace {
 
-int digits(QStringView text, qsizetype at, int count)
+// The time forms are ASCII: one reading serves the parser's UTF-8 bytes and QString callers.
+char16_t unit(QChar c) { return c.unicode(); }
+char16_t unit(char c) { return char16_t(uchar(c)); }
+
+template <typename View>
+int digits(View text, qsizetype at, int count)
 {
     int value = 0;
     for (int i = 0; i < count; ++i) {
-        const char16_t c = text[at + i].unicode();
+        const auto c = unit(text[at + i]);
         if (c < u'0' || c > u'9')
             return -1;
         value = value * 10 + (c - u'0');
     }
     return value;
+}
+
+template <typename View>
+bool isText(View text, const char *ascii)
+{
+    const auto length = qsizetype(std::strlen(ascii));
+    if (text.size() != length)
+        return false;
+    for (qsizetype i = 0; i < length; ++i)
+        if (unit(text[i]) != char16_t(ascii[i]))
+            return false;
+    return true;
 }
 
 // Days since 1970-01-01 of a proleptic Gregorian date.
@@ -246,9 +330,8 @@ qint64 daysFromCivil(qint64 y, unsigned m, unsigned d)
     return era * 146097 + qint64(doe) - 719468;
 }
 
-} // namespace
-
-std::optional<qint64> XmltvReader::parseTime(QStringView text)
+template <typename View>
+std::optional<qint64> parseTimeIn(View text)
 {
     text = text.trimmed();
     if (text.size() < 12)
@@ -257,7 +340,7 @@ std::optional<qint64> XmltvReader::parseTime(QStringView text)
     const int hour = digits(text, 8, 2), minute = digits(text, 10, 2);
     qsizetype at = 12;
     int second = 0;
-    if (text.size() >= 14 && text[12].isDigit()) {
+    if (text.size() >= 14 && digits(text, 12, 1) >= 0) {
         second = digits(text, 12, 2);
         at = 14;
     }
@@ -265,17 +348,24 @@ std::optional<qint64> XmltvReader::parseTime(QStringView text)
         || minute > 59 || second < 0 || second > 60)
         return std::nullopt;
     qint64 seconds = daysFromCivil(year, unsigned(month), unsigned(day)) * 86400 + hour * 3600 + minute * 60 + second;
-    const QStringView rest = text.mid(at).trimmed();
-    if (rest.size() >= 5 && (rest[0] == u'+' || rest[0] == u'-')) {
+    const View rest = text.sliced(at).trimmed();
+    if (rest.size() >= 5 && (unit(rest[0]) == u'+' || unit(rest[0]) == u'-')) {
         const int offsetHours = digits(rest, 1, 2), offsetMinutes = digits(rest, 3, 2);
         if (offsetHours < 0 || offsetMinutes < 0 || offsetHours > 14 || offsetMinutes > 59)
             return std::nullopt;
         const int offset = offsetHours * 3600 + offsetMinutes * 60;
-        seconds += rest[0] == u'+' ? -offset : offset;
-    } else if (!rest.isEmpty() && rest != u"Z" && rest != u"UTC" && rest != u"GMT") {
+        seconds += unit(rest[0]) == u'+' ? -offset : offset;
+    } else if (!rest.isEmpty() && !isText(rest, "Z") && !isText(rest, "UTC") && !isText(rest, "GMT")) {
         return std::nullopt;
     }
     return seconds;
+}
+
+} // namespace
+
+std::optional<qint64> XmltvReader::parseTime(QStringView text)
+{
+    return parseTimeIn(text);
 }
 
 QString XmltvReader::episodeFromXmltvNs(QStringView text)
@@ -303,146 +393,192 @@ QString XmltvReader::episodeFromXmltvNs(QStringView text)
     return pieces.join(u' ');
 }
 
-void XmltvReader::parse()
+
+namespace {
+
+bool named(const xmlChar *name, const char *expected)
 {
-    while (m_error.isEmpty()) {
-        const QXmlStreamReader::TokenType token = m_xml.readNext();
-        switch (token) {
-        case QXmlStreamReader::StartElement: {
-            ++m_depth;
-            if (m_skipUntil >= 0)
-                break;
-            const QStringView name = m_xml.name();
-            if (m_depth == 1) {
-                if (m_rootClosed || name != u"tv") {
-                    fail(QStringLiteral("The guide is not XMLTV (it starts with <%1>)").arg(name.toString().left(40)));
-                    return;
-                }
-            } else if (m_depth == 2 && name == u"programme") {
-                const QXmlStreamAttributes attributes = m_xml.attributes();
-                m_channelId = attributes.value(QLatin1String("channel")).trimmed().toString();
-                const auto start = parseTime(attributes.value(QLatin1String("start")));
-                // Without "stop" a programme runs until the channel's next one.
-                const bool open = !attributes.hasAttribute(QLatin1String("stop"));
-                const auto stop = open ? std::optional<qint64>(0) : parseTime(attributes.value(QLatin1String("stop")));
-                if (!start || !stop || (!open && *stop <= *start) || !wantsChannel || !wantsChannel(m_channelId)) {
-                    m_skipUntil = m_depth;
-                    break;
-                }
-                m_inProgramme = true;
-                m_programme = GuideProgramme{};
-                m_programme.start = *start;
-                m_programme.stop = *stop;
-                m_episodeNs.clear();
-            } else if (m_depth == 2 && name == u"channel") {
-                m_inChannel = true;
-                m_channelId = m_xml.attributes().value(QLatin1String("id")).trimmed().toString();
-                m_names.clear();
-            } else if (m_depth == 3 && m_inChannel && name == u"display-name") {
-                m_field = Field::displayName;
-            } else if (m_depth == 3 && m_inProgramme) {
-                if (name == u"title")
-                    m_field = Field::title;
-                else if (name == u"sub-title")
-                    m_field = Field::subTitle;
-                else if (name == u"desc")
-                    m_field = Field::desc;
-                else if (name == u"category")
-                    m_field = Field::category;
-                else if (name == u"episode-num") {
-                    const QXmlStreamAttributes attributes = m_xml.attributes();
-                    const QStringView system = attributes.value(QLatin1String("system"));
-                    m_field = system == u"onscreen" ? Field::episodeOnScreen
-                        : system == u"xmltv_ns"     ? Field::episodeXmltvNs
-                                                    : Field::none;
-                } else if (name == u"icon" && m_programme.icon.isEmpty())
-                    m_programme.icon = m_xml.attributes().value(QLatin1String("src")).trimmed().toString();
-            } else if (m_depth == 2) {
-                // Something else at the top level: not ours to read.
-                m_skipUntil = m_depth;
-            }
-            m_text.clear();
-            break;
-        }
-        case QXmlStreamReader::Characters:
-            if (m_field != Field::none && m_skipUntil < 0)
-                m_text += m_xml.text();
-            break;
-        case QXmlStreamReader::EndElement: {
-            if (m_skipUntil >= 0) {
-                if (m_depth == m_skipUntil)
-                    m_skipUntil = -1;
-                --m_depth;
-                break;
-            }
-            if (m_depth == 3 && m_field != Field::none) {
-                const QString value = m_text.trimmed();
-                switch (m_field) {
-                case Field::title:
-                    if (m_programme.title.isEmpty())
-                        m_programme.title = value;
-                    break;
-                case Field::subTitle:
-                    if (m_programme.subTitle.isEmpty())
-                        m_programme.subTitle = value;
-                    break;
-                case Field::desc:
-                    if (m_programme.description.isEmpty())
-                        m_programme.description = value;
-                    break;
-                case Field::category:
-                    if (!value.isEmpty() && !m_programme.category.split(QStringLiteral(", ")).contains(value))
-                        m_programme.category += (m_programme.category.isEmpty() ? QString() : QStringLiteral(", ")) + value;
-                    break;
-                case Field::episodeOnScreen:
-                    m_programme.episode = value;
-                    break;
-                case Field::episodeXmltvNs:
-                    m_episodeNs = value;
-                    break;
-                case Field::displayName:
-                    if (!value.isEmpty())
-                        m_names.append(value);
-                    break;
-                case Field::none: break;
-                }
-                m_field = Field::none;
-            } else if (m_depth == 2 && m_inProgramme) {
-                m_inProgramme = false;
-                if (m_programme.episode.isEmpty() && !m_episodeNs.isEmpty())
-                    m_programme.episode = episodeFromXmltvNs(m_episodeNs);
-                if (auto open = m_openEnded.find(m_channelId); open != m_openEnded.end()) {
-                    GuideProgramme previous = std::move(*open);
-                    m_openEnded.erase(open);
-                    previous.stop = m_programme.start;
-                    if (previous.stop > previous.start && onProgramme)
-                        onProgramme(m_channelId, previous);
-                }
-                if (m_programme.stop == 0)
-                    m_openEnded.insert(m_channelId, m_programme);
-                else if (onProgramme)
-                    onProgramme(m_channelId, m_programme);
-            } else if (m_depth == 2 && m_inChannel) {
-                m_inChannel = false;
-                if (onChannel && !m_channelId.isEmpty())
-                    onChannel(m_channelId, m_names);
-            }
-            if (m_depth == 1)
-                m_rootClosed = true;
-            --m_depth;
-            break;
-        }
-        case QXmlStreamReader::Invalid:
-            if (m_xml.error() == QXmlStreamReader::PrematureEndOfDocumentError)
-                return; // wait for the next piece
-            fail(QStringLiteral("The guide is not valid XML (line %1: %2)")
-                     .arg(m_xml.lineNumber())
-                     .arg(m_xml.errorString()));
-            return;
-        case QXmlStreamReader::EndDocument:
-            return;
-        default:
-            break;
-        }
+    return std::strcmp(reinterpret_cast<const char *>(name), expected) == 0;
+}
+
+// An attribute's value as the parser decoded it (entities replaced), or null when absent.
+std::optional<QByteArrayView> attribute(const xmlChar **attributes, int count, const char *name)
+{
+    for (int i = 0; i < count; ++i) {
+        const xmlChar **entry = attributes + 5 * i; // local name, prefix, URI, value, value end
+        if (named(entry[0], name))
+            return QByteArrayView(reinterpret_cast<const char *>(entry[3]), entry[4] - entry[3]);
     }
+    return std::nullopt;
+}
+
+QString text(std::optional<QByteArrayView> value)
+{
+    return value ? QString::fromUtf8(*value).trimmed() : QString();
+}
+
+// Only so much of one text is kept: a title or description longer than this is not one.
+constexpr qsizetype maxFieldBytes = 1 << 20;
+
+} // namespace
+
+void XmltvReader::Sax::startElement(void *context, const xmlChar *name, const xmlChar *, const xmlChar *, int,
+                                    const xmlChar **, int attributeCount, int, const xmlChar **attributes)
+{
+    auto *r = static_cast<XmltvReader *>(context);
+    ++r->m_depth;
+    if (r->m_skipUntil >= 0 || !r->m_error.isEmpty())
+        return;
+    const int depth = r->m_depth;
+    if (depth == 1) {
+        if (r->m_rootClosed || !named(name, "tv")) {
+            r->fail(QStringLiteral("The guide is not XMLTV (it starts with <%1>)")
+                        .arg(QString::fromUtf8(reinterpret_cast<const char *>(name)).left(40)));
+            xmlStopParser(r->m_sax->parser);
+        }
+    } else if (depth == 2 && named(name, "programme")) {
+        const QByteArrayView channel = attribute(attributes, attributeCount, "channel").value_or(QByteArrayView());
+        const auto start = parseTimeIn(attribute(attributes, attributeCount, "start").value_or(QByteArrayView()));
+        // Without "stop" a programme runs until the channel's next one.
+        const auto stopText = attribute(attributes, attributeCount, "stop");
+        const bool open = !stopText;
+        const auto stop = open ? std::optional<qint64>(0) : parseTimeIn(*stopText);
+        if (!start || !stop || (!open && *stop <= *start) || !r->wantsChannel) {
+            r->m_skipUntil = depth;
+            return;
+        }
+        if (!r->m_lastKnown || r->m_lastChannel != channel) {
+            r->m_lastChannel = channel.toByteArray();
+            r->m_channelId = QString::fromUtf8(channel).trimmed();
+            r->m_lastWanted = r->wantsChannel(r->m_channelId);
+            r->m_lastKnown = true;
+        }
+        if (!r->m_lastWanted) {
+            r->m_skipUntil = depth;
+            return;
+        }
+        r->m_inProgramme = true;
+        r->m_programme = GuideProgramme{};
+        r->m_programme.start = *start;
+        r->m_programme.stop = *stop;
+        r->m_episodeNs.clear();
+    } else if (depth == 2 && named(name, "channel")) {
+        r->m_inChannel = true;
+        r->m_channelId = text(attribute(attributes, attributeCount, "id"));
+        r->m_names.clear();
+    } else if (depth == 3 && r->m_inChannel && named(name, "display-name")) {
+        r->m_field = Field::displayName;
+    } else if (depth == 3 && r->m_inProgramme) {
+        if (named(name, "title"))
+            r->m_field = Field::title;
+        else if (named(name, "sub-title"))
+            r->m_field = Field::subTitle;
+        else if (named(name, "desc"))
+            r->m_field = Field::desc;
+        else if (named(name, "category"))
+            r->m_field = Field::category;
+        else if (named(name, "episode-num")) {
+            const QByteArrayView system = attribute(attributes, attributeCount, "system").value_or(QByteArrayView());
+            r->m_field = system == QByteArrayView("onscreen") ? Field::episodeOnScreen
+                : system == QByteArrayView("xmltv_ns")        ? Field::episodeXmltvNs
+                                                              : Field::none;
+        } else if (named(name, "icon") && r->m_programme.icon.isEmpty())
+            r->m_programme.icon = text(attribute(attributes, attributeCount, "src"));
+    } else if (depth == 2) {
+        // Something else at the top level: not ours to read.
+        r->m_skipUntil = depth;
+    }
+    r->m_text.clear();
+}
+
+void XmltvReader::Sax::characters(void *context, const xmlChar *text, int length)
+{
+    auto *r = static_cast<XmltvReader *>(context);
+    if (r->m_field != Field::none && r->m_skipUntil < 0 && r->m_text.size() < maxFieldBytes)
+        r->m_text.append(reinterpret_cast<const char *>(text), std::min<qsizetype>(length, maxFieldBytes - r->m_text.size()));
+}
+
+void XmltvReader::Sax::endElement(void *context, const xmlChar *, const xmlChar *, const xmlChar *)
+{
+    auto *r = static_cast<XmltvReader *>(context);
+    const int depth = r->m_depth--;
+    if (r->m_skipUntil >= 0) {
+        if (depth == r->m_skipUntil)
+            r->m_skipUntil = -1;
+        return;
+    }
+    if (!r->m_error.isEmpty())
+        return;
+    GuideProgramme &programme = r->m_programme;
+    if (depth == 3 && r->m_field != Field::none) {
+        QString value = QString::fromUtf8(r->m_text).trimmed();
+        switch (r->m_field) {
+        case Field::title:
+            if (programme.title.isEmpty())
+                programme.title = std::move(value);
+            break;
+        case Field::subTitle:
+            if (programme.subTitle.isEmpty())
+                programme.subTitle = std::move(value);
+            break;
+        case Field::desc:
+            if (programme.description.isEmpty())
+                programme.description = std::move(value);
+            break;
+        case Field::category:
+            if (!value.isEmpty() && !programme.category.split(QStringLiteral(", ")).contains(value))
+                programme.category += (programme.category.isEmpty() ? QString() : QStringLiteral(", ")) + value;
+            break;
+        case Field::episodeOnScreen:
+            programme.episode = std::move(value);
+            break;
+        case Field::episodeXmltvNs:
+            r->m_episodeNs = std::move(value);
+            break;
+        case Field::displayName:
+            if (!value.isEmpty())
+                r->m_names.append(std::move(value));
+            break;
+        case Field::none: break;
+        }
+        r->m_field = Field::none;
+    } else if (depth == 2 && r->m_inProgramme) {
+        r->m_inProgramme = false;
+        if (programme.episode.isEmpty() && !r->m_episodeNs.isEmpty())
+            programme.episode = episodeFromXmltvNs(r->m_episodeNs);
+        const QString &channel = r->m_channelId;
+        if (!r->m_openEnded.isEmpty()) {
+            if (auto open = r->m_openEnded.find(channel); open != r->m_openEnded.end()) {
+                GuideProgramme previous = std::move(*open);
+                r->m_openEnded.erase(open);
+                previous.stop = programme.start;
+                if (previous.stop > previous.start && r->onProgramme)
+                    r->onProgramme(channel, previous);
+            }
+        }
+        if (programme.stop == 0)
+            r->m_openEnded.insert(channel, programme);
+        else if (r->onProgramme)
+            r->onProgramme(channel, programme);
+    } else if (depth == 2 && r->m_inChannel) {
+        r->m_inChannel = false;
+        // A channel may change which programmes are wanted.
+        r->m_lastKnown = false;
+        if (r->onChannel && !r->m_channelId.isEmpty())
+            r->onChannel(r->m_channelId, r->m_names);
+    }
+    if (depth == 1)
+        r->m_rootClosed = true;
+}
+
+void XmltvReader::Sax::error(void *context, xmlErrorPtr error)
+{
+    auto *r = static_cast<XmltvReader *>(context);
+    if (!error || error->level != XML_ERR_FATAL)
+        return; // warnings and recoverable errors (an undeclared entity) leave the text readable
+    // A cut document is told by finish() in plainer words.
+    if (r->m_finishing && !r->m_rootClosed)
+        return;
+    const QString message = QString::fromUtf8(error->message ? error->message : "error").trimmed();
+    r->fail(QStringLiteral("The guide is not valid XML (line %1: %2)").arg(error->line).arg(message));
 }
