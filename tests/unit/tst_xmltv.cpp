@@ -361,6 +361,11 @@ void TestXmltv::storeWindowsAndCoverage()
     const auto all = store.window(QStringLiteral("acc"), {}, base + 3600, base + 2 * 3600);
     QCOMPARE(all.keys().size(), 2);
     QCOMPARE(all.value(QStringLiteral("11")).size(), 2);
+    QCOMPARE(all.value(QStringLiteral("11")).at(1).title, QStringLiteral("Hour 1"));
+    // The rows a grid shows, asked by id: only those, each once, unknown ones left out.
+    const auto some = store.window(QStringLiteral("acc"), {"11", "12", "11"}, base + 3600, base + 2 * 3600);
+    QCOMPARE(some.keys(), QStringList{"11"});
+    QCOMPARE(some.value(QStringLiteral("11")).size(), 2);
     QCOMPARE(store.status(QStringLiteral("acc")).channels, 2);
 
     // The screens' form: Base64 texts that decode back, timestamps catch-up can read.

@@ -61,6 +61,18 @@ void bindText(sqlite3_stmt *stmt, int index, const QString &text)
     sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
 
+// Binds `text` as UTF-8 kept in `buffer`, which must outlive the statement's next step: SQLite
+// then reads it in place instead of copying it.
+void bindText(sqlite3_stmt *stmt, int index, const QString &text, QByteArray &buffer)
+{
+    if (text.isEmpty()) {
+        sqlite3_bind_null(stmt, index);
+        return;
+    }
+    buffer = text.toUtf8();
+    sqlite3_bind_text(stmt, index, buffer.constData(), int(buffer.size()), SQLITE_STATIC);
+}
+
 // The database and its -wal and -shm companions take the file's mode, so creating it 0600
 // before SQLite opens it keeps all three owner-only.
 bool createOwnerOnly(const QString &path)
@@ -75,10 +87,12 @@ bool createOwnerOnly(const QString &path)
     return ok;
 }
 
-sqlite3 *openConnection(const QString &path)
+// `threads`: SQLITE_OPEN_FULLMUTEX for a connection shared between threads, NOMUTEX for one that
+// a single thread owns (an import), which then takes no lock per call.
+sqlite3 *openConnection(const QString &path, int threads = SQLITE_OPEN_FULLMUTEX)
 {
     sqlite3 *db = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
+    const int flags = SQLITE_OPEN_READWRITE | threads;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr) != SQLITE_OK) {
         logLine(lcStore(), QStringLiteral("Guide store: cannot open the guide file"));
         sqlite3_close(db);
@@ -185,8 +199,10 @@ GuideStore::GuideStore(const QString &path) : m_path(path)
         return;
     }
     m_read = openConnection(path);
+    // A window of every channel touches a page or two of each channel's index entries, more than
+    // a page cache holds: mapped, they are read where the system keeps them, without copies.
     if (m_read)
-        sqlite3_exec(m_read, "PRAGMA cache_size=-16000", nullptr, nullptr, nullptr);
+        sqlite3_exec(m_read, "PRAGMA cache_size=-16000; PRAGMA mmap_size=2147418112", nullptr, nullptr, nullptr);
     if (m_read && !prepareSchema()) {
         sqlite3_close(m_read);
         m_read = nullptr;
@@ -241,52 +257,64 @@ QHash<QString, QList<GuideProgramme>> GuideStore::window(const QString &account,
 {
     std::lock_guard guard(m_lock);
     QHash<QString, QList<GuideProgramme>> result;
-    // Rows of one stream come together and in start order (the loop runs over the streams and
-    // the programme index), so no sorting is asked for. The index holds every column read here:
-    // the wide programme rows (descriptions) are never touched.
-    // Each stream's row carries its channel's longest programme, so a stream costs one seek.
-    qint64 gen = 0;
-    {
-        Statement current(m_read, "SELECT gen FROM guide_account WHERE account = ?1");
-        if (!current)
-            return result;
-        current.bind(1, account);
-        if (!current.step())
-            return result;
-        gen = current.integer(0);
-    }
-    Statement query(m_read, R"sql(
+    // One statement: the account's current streams by their primary key, each stream one seek
+    // into the programme index, which holds every column read here (the wide rows with the
+    // descriptions are never touched). Rows of one stream come together and in start order, so
+    // nothing is sorted. Each stream's row carries its channel's longest programme, which bounds
+    // how early a programme still running at `from` can start.
+    static constexpr char sql[] = R"sql(
 SELECT m.stream_id, p.start, p.stop, p.title, p.episode
-FROM guide_map m
+FROM guide_account a
+JOIN guide_map m ON m.account = a.account AND m.gen = a.gen %1
 JOIN programme p ON p.channel = m.channel AND p.start >= ?2 - m.longest AND p.start < ?3 AND p.stop > ?2
-WHERE m.account = ?1 AND m.gen = ?4
-)sql");
+WHERE a.account = ?1
+)sql";
+    // A few streams (the rows a grid shows) are asked one by one; every stream in one pass.
+    const bool some = !streamIds.isEmpty();
+    Statement query(m_read, QString::fromLatin1(sql).arg(some ? QStringLiteral("AND m.stream_id = ?4") : QString()).toUtf8());
     if (!query)
         return result;
-    query.bind(1, account);
-    query.bind(2, from);
-    query.bind(3, to);
-    query.bind(4, gen);
-    QList<GuideProgramme> *current = nullptr;
-    QByteArray currentId;
-    while (query.step()) {
-        const auto *id = reinterpret_cast<const char *>(sqlite3_column_text(query.get(), 0));
-        const int idLength = sqlite3_column_bytes(query.get(), 0);
-        if (!current || currentId != QByteArrayView(id, idLength)) {
-            currentId = QByteArray(id, idLength);
-            current = &result[QString::fromUtf8(currentId)];
+    const QByteArray accountUtf8 = account.toUtf8();
+    const auto run = [&](const QString *only) {
+        sqlite3_stmt *s = query.get();
+        sqlite3_reset(s);
+        sqlite3_bind_text(s, 1, accountUtf8.constData(), int(accountUtf8.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(s, 2, from);
+        sqlite3_bind_int64(s, 3, to);
+        QByteArray onlyUtf8;
+        if (only) {
+            onlyUtf8 = only->toUtf8();
+            sqlite3_bind_text(s, 4, onlyUtf8.constData(), int(onlyUtf8.size()), SQLITE_STATIC);
         }
-        GuideProgramme p;
-        p.start = query.integer(1);
-        p.stop = query.integer(2);
-        p.title = query.text(3);
-        p.episode = query.text(4);
-        current->append(std::move(p));
+        QList<GuideProgramme> *list = nullptr;
+        QByteArray currentIdBytes;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            const auto *id = reinterpret_cast<const char *>(sqlite3_column_text(s, 0));
+            const int idLength = sqlite3_column_bytes(s, 0);
+            if (!list || currentIdBytes != QByteArrayView(id, idLength)) {
+                currentIdBytes = QByteArray(id, idLength);
+                list = &result[only ? *only : QString::fromUtf8(currentIdBytes)];
+                list->reserve(8);
+            }
+            GuideProgramme &p = list->emplace_back();
+            p.start = sqlite3_column_int64(s, 1);
+            p.stop = sqlite3_column_int64(s, 2);
+            if (const auto *title = reinterpret_cast<const char *>(sqlite3_column_text(s, 3)))
+                p.title = QString::fromUtf8(title, sqlite3_column_bytes(s, 3));
+            if (const auto *episode = reinterpret_cast<const char *>(sqlite3_column_text(s, 4)))
+                p.episode = QString::fromUtf8(episode, sqlite3_column_bytes(s, 4));
+        }
+    };
+    if (!some) {
+        run(nullptr);
+        return result;
     }
-    if (!streamIds.isEmpty()) {
-        const QSet<QString> wanted(streamIds.begin(), streamIds.end());
-        result.removeIf([&wanted](const auto &entry) { return !wanted.contains(entry.key()); });
-    }
+    QSet<QString> asked;
+    for (const QString &streamId : streamIds)
+        if (!asked.contains(streamId)) {
+            asked.insert(streamId);
+            run(&streamId);
+        }
     return result;
 }
 
@@ -354,9 +382,12 @@ constexpr qint64 batchRows = 50000;
 
 GuideStore::Import::Import(const QString &path, const QString &account) : m_account(account)
 {
-    m_db = openConnection(path);
+    m_db = openConnection(path, SQLITE_OPEN_NOMUTEX);
     if (!m_db)
         return;
+    // The rows come in a few hundred megabytes: a cache that holds the pages being filled, and a
+    // log checkpointed every few batches rather than every few megabytes (each checkpoint syncs).
+    sqlite3_exec(m_db, "PRAGMA cache_size=-32000; PRAGMA wal_autocheckpoint=8192", nullptr, nullptr, nullptr);
     // Leftovers of an import that never finished (the application was closed meanwhile).
     execute(m_db, "BEGIN IMMEDIATE");
     {
@@ -452,12 +483,12 @@ void GuideStore::Import::add(qint64 channel, const GuideProgramme &p)
     sqlite3_bind_int64(s, 1, channel);
     sqlite3_bind_int64(s, 2, p.start);
     sqlite3_bind_int64(s, 3, p.stop);
-    bindText(s, 4, p.title);
-    bindText(s, 5, p.subTitle);
-    bindText(s, 6, p.description);
-    bindText(s, 7, p.category);
-    bindText(s, 8, p.icon);
-    bindText(s, 9, p.episode);
+    bindText(s, 4, p.title, m_texts[0]);
+    bindText(s, 5, p.subTitle, m_texts[1]);
+    bindText(s, 6, p.description, m_texts[2]);
+    bindText(s, 7, p.category, m_texts[3]);
+    bindText(s, 8, p.icon, m_texts[4]);
+    bindText(s, 9, p.episode, m_texts[5]);
     const bool ok = sqlite3_step(s) == SQLITE_DONE;
     sqlite3_reset(s);
     if (!ok) {

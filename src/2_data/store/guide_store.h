@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -126,6 +127,7 @@ public:
         sqlite3_stmt *m_insertChannel{nullptr};
         sqlite3_stmt *m_insertProgramme{nullptr};
         sqlite3_stmt *m_insertMap{nullptr};
+        std::array<QByteArray, 6> m_texts; // a programme's texts as UTF-8 while it is written
     };
     std::unique_ptr<Import> beginImport(const QString &account);
 
