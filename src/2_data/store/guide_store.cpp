@@ -5,9 +5,15 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringEncoder>
 #include <QTimeZone>
 
 #include <sqlite3.h>
+
+#include <array>
+#include <condition_variable>
+#include <deque>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -61,18 +67,6 @@ void bindText(sqlite3_stmt *stmt, int index, const QString &text)
     sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
 
-// Binds `text` as UTF-8 kept in `buffer`, which must outlive the statement's next step: SQLite
-// then reads it in place instead of copying it.
-void bindText(sqlite3_stmt *stmt, int index, const QString &text, QByteArray &buffer)
-{
-    if (text.isEmpty()) {
-        sqlite3_bind_null(stmt, index);
-        return;
-    }
-    buffer = text.toUtf8();
-    sqlite3_bind_text(stmt, index, buffer.constData(), int(buffer.size()), SQLITE_STATIC);
-}
-
 // The database and its -wal and -shm companions take the file's mode, so creating it 0600
 // before SQLite opens it keeps all three owner-only.
 bool createOwnerOnly(const QString &path)
@@ -99,7 +93,10 @@ sqlite3 *openConnection(const QString &path, int threads = SQLITE_OPEN_FULLMUTEX
         return nullptr;
     }
     sqlite3_busy_timeout(db, 5000);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;", nullptr,
+    // Large pages for a new file (an existing one keeps its own): a guide is written and read
+    // in hundreds of megabytes, and each page is a system call to the log and one more to the
+    // file at each checkpoint.
+    sqlite3_exec(db, "PRAGMA page_size=65536; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;", nullptr,
                  nullptr, nullptr);
     return db;
 }
@@ -378,6 +375,49 @@ namespace {
 // Rows per transaction: large enough that commits cost little, small enough that the write-ahead
 // log stays a few tens of megabytes.
 constexpr qint64 batchRows = 50000;
+// Rows handed to the writer at once, and how many such hand-overs may wait for it.
+constexpr size_t rowsPerHandOver = 1024;
+constexpr size_t handOversAhead = 4;
+} // namespace
+
+struct GuideStore::Import::Row
+{
+    qint64 channel{0}; // a handle
+    qint64 start{0};
+    qint64 stop{0};
+    bool newChannel{false}; // a channel to store (its file id in texts[0]), not a programme
+    std::array<QByteArray, 6> texts; // title, sub-title, description, category, icon, episode (UTF-8)
+};
+
+struct GuideStore::Import::Writer
+{
+    std::thread thread;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<std::vector<Row>> queue;
+    // Hand-overs written, given back with their texts' buffers: rows are filled in place, so
+    // neither thread allocates per row nor frees what the other allocated.
+    std::vector<std::vector<Row>> spare;
+    bool busy{false};
+    bool stopping{false};
+    std::vector<qint64> rowIds; // handle → stored channel; the writer's until drained
+    QStringEncoder utf8{QStringEncoder::Utf8, QStringConverter::Flag::Stateless}; // the reading thread's
+};
+
+namespace {
+
+// `text` as UTF-8 in `out`, in the room it already has.
+void encodeInto(QStringEncoder &encoder, const QString &text, QByteArray &out)
+{
+    if (text.isEmpty()) {
+        out.resize(0);
+        return;
+    }
+    out.resize(encoder.requiredSpace(text.size()));
+    const char *end = encoder.appendToBuffer(out.data(), text);
+    out.resize(end - out.constData());
+}
+
 } // namespace
 
 GuideStore::Import::Import(const QString &path, const QString &account) : m_account(account)
@@ -429,10 +469,43 @@ GuideStore::Import::Import(const QString &path, const QString &account) : m_acco
         return;
     }
     execute(m_db, "BEGIN");
+    m_writer = std::make_unique<Writer>();
+    m_writer->thread = std::thread([this] {
+        Writer &w = *m_writer;
+        for (;;) {
+            std::vector<Row> rows;
+            {
+                std::unique_lock lock(w.lock);
+                w.changed.wait(lock, [&w] { return w.stopping || !w.queue.empty(); });
+                if (w.queue.empty())
+                    return;
+                rows = std::move(w.queue.front());
+                w.queue.pop_front();
+                w.busy = true;
+            }
+            w.changed.notify_all();
+            write(rows);
+            {
+                std::lock_guard lock(w.lock);
+                w.busy = false;
+                w.spare.push_back(std::move(rows));
+            }
+            w.changed.notify_all();
+        }
+    });
 }
 
 GuideStore::Import::~Import()
 {
+    if (m_writer) {
+        {
+            std::lock_guard lock(m_writer->lock);
+            m_writer->stopping = true;
+            m_writer->queue.clear();
+        }
+        m_writer->changed.notify_all();
+        m_writer->thread.join();
+    }
     if (m_db && sqlite3_get_autocommit(m_db) == 0)
         execute(m_db, "ROLLBACK");
     sqlite3_finalize(m_insertChannel);
@@ -446,6 +519,52 @@ bool GuideStore::Import::exec(const char *sql)
     return execute(m_db, sql);
 }
 
+void GuideStore::Import::submit()
+{
+    if (m_filled == 0 || !m_writer)
+        return;
+    Writer &w = *m_writer;
+    {
+        std::unique_lock lock(w.lock);
+        // A few hand-overs ahead at most, so a reader faster than the disk waits instead of
+        // filling memory.
+        w.changed.wait(lock, [&w] { return w.queue.size() < handOversAhead; });
+        m_pending.resize(m_filled);
+        w.queue.push_back(std::move(m_pending));
+        m_pending = {};
+        if (!w.spare.empty()) {
+            m_pending = std::move(w.spare.back());
+            w.spare.pop_back();
+        }
+    }
+    w.changed.notify_all();
+    m_filled = 0;
+}
+
+GuideStore::Import::Row &GuideStore::Import::nextRow()
+{
+    if (m_filled == m_pending.size())
+        m_pending.emplace_back();
+    return m_pending[m_filled++];
+}
+
+void GuideStore::Import::drain()
+{
+    submit();
+    if (!m_writer)
+        return;
+    Writer &w = *m_writer;
+    std::unique_lock lock(w.lock);
+    w.changed.wait(lock, [&w] { return w.queue.empty() && !w.busy; });
+}
+
+qint64 GuideStore::Import::rowId(qint64 handle)
+{
+    // Read after drain(): the writer has stored every channel handed over.
+    const std::vector<qint64> &ids = m_writer->rowIds;
+    return handle >= 0 && size_t(handle) < ids.size() ? ids[size_t(handle)] : -1;
+}
+
 void GuideStore::Import::commitBatch()
 {
     if (!exec("COMMIT") || !exec("BEGIN"))
@@ -453,48 +572,84 @@ void GuideStore::Import::commitBatch()
     m_inBatch = 0;
 }
 
+void GuideStore::Import::write(std::vector<Row> &rows)
+{
+    std::vector<qint64> &ids = m_writer->rowIds;
+    const QByteArray account = m_account.toUtf8();
+    for (Row &row : rows) {
+        if (m_failed)
+            return;
+        if (row.newChannel) {
+            sqlite3_bind_text(m_insertChannel, 1, account.constData(), int(account.size()), SQLITE_STATIC);
+            sqlite3_bind_int64(m_insertChannel, 2, m_gen);
+            const QByteArray &id = row.texts[0];
+            sqlite3_bind_text(m_insertChannel, 3, id.constData(), int(id.size()), SQLITE_STATIC);
+            const bool ok = sqlite3_step(m_insertChannel) == SQLITE_DONE;
+            sqlite3_reset(m_insertChannel);
+            if (!ok) {
+                m_failed = true;
+                return;
+            }
+            if (ids.size() <= size_t(row.channel))
+                ids.resize(size_t(row.channel) + 1, -1);
+            ids[size_t(row.channel)] = sqlite3_last_insert_rowid(m_db);
+            continue;
+        }
+        sqlite3_stmt *s = m_insertProgramme;
+        sqlite3_bind_int64(s, 1, ids[size_t(row.channel)]);
+        sqlite3_bind_int64(s, 2, row.start);
+        sqlite3_bind_int64(s, 3, row.stop);
+        for (int i = 0; i < int(row.texts.size()); ++i) {
+            const QByteArray &text = row.texts[size_t(i)];
+            if (text.isEmpty())
+                sqlite3_bind_null(s, 4 + i);
+            else
+                sqlite3_bind_text(s, 4 + i, text.constData(), int(text.size()), SQLITE_STATIC);
+        }
+        const bool ok = sqlite3_step(s) == SQLITE_DONE;
+        sqlite3_reset(s);
+        if (!ok) {
+            m_failed = true;
+            return;
+        }
+        if (++m_inBatch >= batchRows)
+            commitBatch();
+    }
+}
+
 qint64 GuideStore::Import::channel(const QString &xmltvId)
 {
-    if (const auto it = m_channels.constFind(xmltvId); it != m_channels.cend())
+    if (const auto it = m_handles.constFind(xmltvId); it != m_handles.cend())
         return *it;
-    if (m_failed)
+    if (m_failed || !m_writer)
         return -1;
-    const QByteArray account = m_account.toUtf8();
-    const QByteArray id = xmltvId.toUtf8();
-    sqlite3_bind_text(m_insertChannel, 1, account.constData(), int(account.size()), SQLITE_STATIC);
-    sqlite3_bind_int64(m_insertChannel, 2, m_gen);
-    sqlite3_bind_text(m_insertChannel, 3, id.constData(), int(id.size()), SQLITE_STATIC);
-    const bool ok = sqlite3_step(m_insertChannel) == SQLITE_DONE;
-    sqlite3_reset(m_insertChannel);
-    if (!ok) {
-        m_failed = true;
-        return -1;
-    }
-    const qint64 rowId = sqlite3_last_insert_rowid(m_db);
-    m_channels.insert(xmltvId, rowId);
-    return rowId;
+    // Stored by the writer in turn; its row id is known from then on.
+    const qint64 handle = m_handles.size();
+    m_handles.insert(xmltvId, handle);
+    Row &row = nextRow();
+    row.newChannel = true;
+    row.channel = handle;
+    encodeInto(m_writer->utf8, xmltvId, row.texts[0]);
+    return handle;
 }
 
 void GuideStore::Import::add(qint64 channel, const GuideProgramme &p)
 {
-    if (m_failed || channel < 0 || p.stop <= p.start)
+    if (m_failed || channel < 0 || channel >= m_handles.size() || p.stop <= p.start)
         return;
-    sqlite3_stmt *s = m_insertProgramme;
-    sqlite3_bind_int64(s, 1, channel);
-    sqlite3_bind_int64(s, 2, p.start);
-    sqlite3_bind_int64(s, 3, p.stop);
-    bindText(s, 4, p.title, m_texts[0]);
-    bindText(s, 5, p.subTitle, m_texts[1]);
-    bindText(s, 6, p.description, m_texts[2]);
-    bindText(s, 7, p.category, m_texts[3]);
-    bindText(s, 8, p.icon, m_texts[4]);
-    bindText(s, 9, p.episode, m_texts[5]);
-    const bool ok = sqlite3_step(s) == SQLITE_DONE;
-    sqlite3_reset(s);
-    if (!ok) {
-        m_failed = true;
-        return;
-    }
+    Row &row = nextRow();
+    row.newChannel = false;
+    row.channel = channel;
+    row.start = p.start;
+    row.stop = p.stop;
+    // Made UTF-8 here, so the writer has only SQLite's part to do.
+    QStringEncoder &utf8 = m_writer->utf8;
+    encodeInto(utf8, p.title, row.texts[0]);
+    encodeInto(utf8, p.subTitle, row.texts[1]);
+    encodeInto(utf8, p.description, row.texts[2]);
+    encodeInto(utf8, p.category, row.texts[3]);
+    encodeInto(utf8, p.icon, row.texts[4]);
+    encodeInto(utf8, p.episode, row.texts[5]);
     auto it = m_extents.find(channel);
     if (it == m_extents.end())
         m_extents.insert(channel, {p.start, p.stop, p.stop - p.start});
@@ -504,20 +659,24 @@ void GuideStore::Import::add(qint64 channel, const GuideProgramme &p)
         it->longest = std::max(it->longest, p.stop - p.start);
     }
     ++m_count;
-    if (++m_inBatch >= batchRows)
-        commitBatch();
+    if (m_filled >= rowsPerHandOver)
+        submit();
 }
 
 void GuideStore::Import::map(const QString &streamId, qint64 channel)
 {
+    drain();
     if (m_failed || channel < 0)
+        return;
+    const qint64 stored = rowId(channel);
+    if (stored < 0)
         return;
     const QByteArray account = m_account.toUtf8();
     const QByteArray id = streamId.toUtf8();
     sqlite3_bind_text(m_insertMap, 1, account.constData(), int(account.size()), SQLITE_STATIC);
     sqlite3_bind_int64(m_insertMap, 2, m_gen);
     sqlite3_bind_text(m_insertMap, 3, id.constData(), int(id.size()), SQLITE_STATIC);
-    sqlite3_bind_int64(m_insertMap, 4, channel);
+    sqlite3_bind_int64(m_insertMap, 4, stored);
     if (sqlite3_step(m_insertMap) != SQLITE_DONE)
         m_failed = true;
     sqlite3_reset(m_insertMap);
@@ -527,6 +686,19 @@ bool GuideStore::Import::finish(bool complete, const QString &message)
 {
     if (!m_db)
         return false;
+    drain();
+    if (m_writer) {
+        // From here on the handles are the stored channels.
+        for (auto it = m_handles.cbegin(); it != m_handles.cend(); ++it)
+            if (const qint64 stored = rowId(*it); stored >= 0)
+                m_channels.insert(it.key(), stored);
+        QHash<qint64, Extent> extents;
+        for (auto it = m_extents.cbegin(); it != m_extents.cend(); ++it)
+            if (const qint64 stored = rowId(it.key()); stored >= 0)
+                extents.insert(stored, *it);
+        m_extents = std::move(extents);
+        m_handles.clear();
+    }
     const auto recordMessage = [this, &message](bool switchGen) {
         Statement outcome(m_db, switchGen ? "UPDATE guide_account SET gen = ?2, updated = ?3, message = ?4 WHERE account = ?1"
                                           : "UPDATE guide_account SET message = ?4 WHERE account = ?1");

@@ -7,9 +7,10 @@
 #include <QString>
 #include <QStringList>
 
-#include <array>
+#include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 #include <optional>
 
 struct sqlite3;
@@ -107,27 +108,39 @@ public:
         friend class GuideStore;
         Import(const QString &path, const QString &account);
         bool exec(const char *sql);
+        // Rows are written by a thread of the import's own while the file is still being read;
+        // the methods above only queue them. Both threads use the connection, never at once.
+        struct Row;
+        struct Writer;
+        void submit();
+        Row &nextRow();
+        void drain(); // until every queued row is written and the writer waits
+        void write(std::vector<Row> &rows);
         void commitBatch();
+        qint64 rowId(qint64 handle);
 
         sqlite3 *m_db{nullptr};
         QString m_account;
         qint64 m_gen{0};
         qint64 m_oldGen{0};
         qint64 m_count{0};
-        qint64 m_inBatch{0};
-        bool m_failed{false};
-        QHash<QString, qint64> m_channels;
+        qint64 m_inBatch{0}; // the writer's
+        std::atomic<bool> m_failed{false};
+        QHash<QString, qint64> m_handles; // a file's channel id → its handle (what channel() gives)
+        QHash<QString, qint64> m_channels; // a file's channel id → its stored channel, once written
         struct Extent
         {
             qint64 first{0};
             qint64 last{0};
             qint64 longest{0};
         };
-        QHash<qint64, Extent> m_extents;
+        QHash<qint64, Extent> m_extents; // by handle while reading, by stored channel in finish()
         sqlite3_stmt *m_insertChannel{nullptr};
         sqlite3_stmt *m_insertProgramme{nullptr};
         sqlite3_stmt *m_insertMap{nullptr};
-        std::array<QByteArray, 6> m_texts; // a programme's texts as UTF-8 while it is written
+        std::vector<Row> m_pending; // rows [0, m_filled) are to be written
+        size_t m_filled{0};
+        std::unique_ptr<Writer> m_writer;
     };
     std::unique_ptr<Import> beginImport(const QString &account);
 
