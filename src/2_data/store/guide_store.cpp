@@ -208,6 +208,7 @@ GuideStore::GuideStore(const QString &path) : m_path(path)
 
 GuideStore::~GuideStore()
 {
+    sqlite3_close(m_read2);
     sqlite3_close(m_read);
 }
 
@@ -249,16 +250,17 @@ std::optional<QList<GuideProgramme>> GuideStore::programmes(const QString &accou
     return result;
 }
 
-QHash<QString, QList<GuideProgramme>> GuideStore::window(const QString &account, const QStringList &streamIds,
-                                                         qint64 from, qint64 to)
+namespace {
+
+// A window of the account's streams from `first` (inclusive) to `end` (exclusive; empty: to the
+// last), or of one stream: one statement, the current streams by their primary key, each stream
+// one seek into the programme index, which holds every column read here (the wide rows with the
+// descriptions are never touched). Rows of one stream come together and in start order, so
+// nothing is sorted. Each stream's row carries its channel's longest programme, which bounds how
+// early a programme still running at `from` can start.
+void readWindow(sqlite3 *db, const QByteArray &account, const QByteArray *only, const QByteArray &first,
+                const QByteArray &end, qint64 from, qint64 to, QHash<QString, QList<GuideProgramme>> &result)
 {
-    std::lock_guard guard(m_lock);
-    QHash<QString, QList<GuideProgramme>> result;
-    // One statement: the account's current streams by their primary key, each stream one seek
-    // into the programme index, which holds every column read here (the wide rows with the
-    // descriptions are never touched). Rows of one stream come together and in start order, so
-    // nothing is sorted. Each stream's row carries its channel's longest programme, which bounds
-    // how early a programme still running at `from` can start.
     static constexpr char sql[] = R"sql(
 SELECT m.stream_id, p.start, p.stop, p.title, p.episode
 FROM guide_account a
@@ -266,53 +268,103 @@ JOIN guide_map m ON m.account = a.account AND m.gen = a.gen %1
 JOIN programme p ON p.channel = m.channel AND p.start >= ?2 - m.longest AND p.start < ?3 AND p.stop > ?2
 WHERE a.account = ?1
 )sql";
-    // A few streams (the rows a grid shows) are asked one by one; every stream in one pass.
-    const bool some = !streamIds.isEmpty();
-    Statement query(m_read, QString::fromLatin1(sql).arg(some ? QStringLiteral("AND m.stream_id = ?4") : QString()).toUtf8());
+    QString bounds;
+    if (only)
+        bounds = QStringLiteral("AND m.stream_id = ?4");
+    else if (!first.isEmpty() || !end.isEmpty())
+        bounds = end.isEmpty() ? QStringLiteral("AND m.stream_id >= ?4") : QStringLiteral("AND m.stream_id >= ?4 AND m.stream_id < ?5");
+    Statement query(db, QString::fromLatin1(sql).arg(bounds).toUtf8());
     if (!query)
-        return result;
+        return;
+    sqlite3_stmt *s = query.get();
+    sqlite3_bind_text(s, 1, account.constData(), int(account.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(s, 2, from);
+    sqlite3_bind_int64(s, 3, to);
+    const QByteArray &low = only ? *only : first;
+    sqlite3_bind_text(s, 4, low.constData(), int(low.size()), SQLITE_STATIC);
+    sqlite3_bind_text(s, 5, end.constData(), int(end.size()), SQLITE_STATIC);
+    QList<GuideProgramme> *list = nullptr;
+    QByteArray currentId;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        const auto *id = reinterpret_cast<const char *>(sqlite3_column_text(s, 0));
+        const int idLength = sqlite3_column_bytes(s, 0);
+        if (!list || currentId != QByteArrayView(id, idLength)) {
+            currentId = QByteArray(id, idLength);
+            list = &result[QString::fromUtf8(currentId)];
+            list->reserve(8);
+        }
+        GuideProgramme &p = list->emplace_back();
+        p.start = sqlite3_column_int64(s, 1);
+        p.stop = sqlite3_column_int64(s, 2);
+        if (const auto *title = reinterpret_cast<const char *>(sqlite3_column_text(s, 3)))
+            p.title = QString::fromUtf8(title, sqlite3_column_bytes(s, 3));
+        if (const auto *episode = reinterpret_cast<const char *>(sqlite3_column_text(s, 4)))
+            p.episode = QString::fromUtf8(episode, sqlite3_column_bytes(s, 4));
+    }
+}
+
+// Below this many streams a window is read in one piece.
+constexpr qint64 streamsToSplit = 1000;
+
+} // namespace
+
+QHash<QString, QList<GuideProgramme>> GuideStore::window(const QString &account, const QStringList &streamIds,
+                                                         qint64 from, qint64 to)
+{
+    std::lock_guard guard(m_lock);
+    QHash<QString, QList<GuideProgramme>> result;
     const QByteArray accountUtf8 = account.toUtf8();
-    const auto run = [&](const QString *only) {
-        sqlite3_stmt *s = query.get();
-        sqlite3_reset(s);
-        sqlite3_bind_text(s, 1, accountUtf8.constData(), int(accountUtf8.size()), SQLITE_STATIC);
-        sqlite3_bind_int64(s, 2, from);
-        sqlite3_bind_int64(s, 3, to);
-        QByteArray onlyUtf8;
-        if (only) {
-            onlyUtf8 = only->toUtf8();
-            sqlite3_bind_text(s, 4, onlyUtf8.constData(), int(onlyUtf8.size()), SQLITE_STATIC);
+    if (!streamIds.isEmpty()) {
+        // The rows a grid shows, one by one.
+        QSet<QString> asked;
+        for (const QString &streamId : streamIds) {
+            if (asked.contains(streamId))
+                continue;
+            asked.insert(streamId);
+            const QByteArray id = streamId.toUtf8();
+            readWindow(m_read, accountUtf8, &id, {}, {}, from, to, result);
         }
-        QList<GuideProgramme> *list = nullptr;
-        QByteArray currentIdBytes;
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            const auto *id = reinterpret_cast<const char *>(sqlite3_column_text(s, 0));
-            const int idLength = sqlite3_column_bytes(s, 0);
-            if (!list || currentIdBytes != QByteArrayView(id, idLength)) {
-                currentIdBytes = QByteArray(id, idLength);
-                list = &result[only ? *only : QString::fromUtf8(currentIdBytes)];
-                list->reserve(8);
-            }
-            GuideProgramme &p = list->emplace_back();
-            p.start = sqlite3_column_int64(s, 1);
-            p.stop = sqlite3_column_int64(s, 2);
-            if (const auto *title = reinterpret_cast<const char *>(sqlite3_column_text(s, 3)))
-                p.title = QString::fromUtf8(title, sqlite3_column_bytes(s, 3));
-            if (const auto *episode = reinterpret_cast<const char *>(sqlite3_column_text(s, 4)))
-                p.episode = QString::fromUtf8(episode, sqlite3_column_bytes(s, 4));
-        }
-    };
-    if (!some) {
-        run(nullptr);
         return result;
     }
-    QSet<QString> asked;
-    for (const QString &streamId : streamIds)
-        if (!asked.contains(streamId)) {
-            asked.insert(streamId);
-            run(&streamId);
+    // Every stream: thousands of seeks, so the first half of the streams is read on a second
+    // connection and thread while this one reads the second half.
+    QByteArray middle;
+    {
+        Statement count(m_read, "SELECT count(*) FROM guide_account a JOIN guide_map m ON m.account = a.account "
+                                "AND m.gen = a.gen WHERE a.account = ?1");
+        count.bind(1, account);
+        const qint64 streams = count && count.step() ? count.integer(0) : 0;
+        if (streams >= streamsToSplit && openSecondReader()) {
+            Statement pivot(m_read, "SELECT m.stream_id FROM guide_account a JOIN guide_map m ON m.account = a.account "
+                                    "AND m.gen = a.gen WHERE a.account = ?1 ORDER BY m.stream_id LIMIT 1 OFFSET ?2");
+            pivot.bind(1, account);
+            pivot.bind(2, streams / 2);
+            if (pivot && pivot.step())
+                middle = pivot.text(0).toUtf8();
         }
+    }
+    if (middle.isEmpty()) {
+        readWindow(m_read, accountUtf8, nullptr, {}, {}, from, to, result);
+        return result;
+    }
+    QHash<QString, QList<GuideProgramme>> firstHalf;
+    std::thread other([&] { readWindow(m_read2, accountUtf8, nullptr, {}, middle, from, to, firstHalf); });
+    readWindow(m_read, accountUtf8, nullptr, middle, {}, from, to, result);
+    other.join();
+    result.reserve(result.size() + firstHalf.size());
+    for (auto it = firstHalf.begin(); it != firstHalf.end(); ++it)
+        result.insert(it.key(), std::move(it.value()));
     return result;
+}
+
+bool GuideStore::openSecondReader()
+{
+    if (!m_read2) {
+        m_read2 = openConnection(m_path);
+        if (m_read2)
+            sqlite3_exec(m_read2, "PRAGMA cache_size=-16000; PRAGMA mmap_size=2147418112", nullptr, nullptr, nullptr);
+    }
+    return m_read2 != nullptr;
 }
 
 GuideStatus GuideStore::status(const QString &account)

@@ -146,7 +146,9 @@ public:
 
 private:
     bool prepareSchema();
+    bool openSecondReader();
     QString m_path;
     std::mutex m_lock;
     sqlite3 *m_read{nullptr};
+    sqlite3 *m_read2{nullptr}; // a whole window's other half, opened on first use
 };
