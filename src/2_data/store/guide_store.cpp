@@ -13,6 +13,7 @@
 #include <array>
 #include <condition_variable>
 #include <deque>
+#include <system_error>
 #include <thread>
 
 #include <fcntl.h>
@@ -348,7 +349,14 @@ QHash<QString, QList<GuideProgramme>> GuideStore::window(const QString &account,
         return result;
     }
     QHash<QString, QList<GuideProgramme>> firstHalf;
-    std::thread other([&] { readWindow(m_read2, accountUtf8, nullptr, {}, middle, from, to, firstHalf); });
+    std::thread other;
+    try {
+        other = std::thread([&] { readWindow(m_read2, accountUtf8, nullptr, {}, middle, from, to, firstHalf); });
+    } catch (const std::system_error &) {
+        // No thread to be had: the whole window here.
+        readWindow(m_read, accountUtf8, nullptr, {}, {}, from, to, result);
+        return result;
+    }
     readWindow(m_read, accountUtf8, nullptr, middle, {}, from, to, result);
     other.join();
     result.reserve(result.size() + firstHalf.size());
@@ -522,29 +530,37 @@ GuideStore::Import::Import(const QString &path, const QString &account) : m_acco
     }
     execute(m_db, "BEGIN");
     m_writer = std::make_unique<Writer>();
-    m_writer->thread = std::thread([this] {
-        Writer &w = *m_writer;
-        for (;;) {
-            std::vector<Row> rows;
-            {
-                std::unique_lock lock(w.lock);
-                w.changed.wait(lock, [&w] { return w.stopping || !w.queue.empty(); });
-                if (w.queue.empty())
-                    return;
-                rows = std::move(w.queue.front());
-                w.queue.pop_front();
-                w.busy = true;
-            }
-            w.changed.notify_all();
-            write(rows);
-            {
-                std::lock_guard lock(w.lock);
-                w.busy = false;
-                w.spare.push_back(std::move(rows));
-            }
-            w.changed.notify_all();
+    try {
+        m_writer->thread = std::thread([this] { writeQueued(); });
+    } catch (const std::system_error &) {
+        m_writer.reset();
+        m_failed = true;
+    }
+}
+
+void GuideStore::Import::writeQueued()
+{
+    Writer &w = *m_writer;
+    for (;;) {
+        std::vector<Row> rows;
+        {
+            std::unique_lock lock(w.lock);
+            w.changed.wait(lock, [&w] { return w.stopping || !w.queue.empty(); });
+            if (w.queue.empty())
+                return;
+            rows = std::move(w.queue.front());
+            w.queue.pop_front();
+            w.busy = true;
         }
-    });
+        w.changed.notify_all();
+        write(rows);
+        {
+            std::lock_guard lock(w.lock);
+            w.busy = false;
+            w.spare.push_back(std::move(rows));
+        }
+        w.changed.notify_all();
+    }
 }
 
 GuideStore::Import::~Import()

@@ -115,6 +115,7 @@ public:
         void submit();
         Row &nextRow();
         void drain(); // until every queued row is written and the writer waits
+        void writeQueued(); // the writer thread
         void write(std::vector<Row> &rows);
         void commitBatch();
         qint64 rowId(qint64 handle);
