@@ -164,7 +164,7 @@ void XmltvReader::sanitise(const char *data, qsizetype size)
     }
     const auto *bytes = reinterpret_cast<const uchar *>(data);
     QByteArray &fixed = m_fixed;
-    fixed.clear();
+    fixed.resize(0); // keeps its room for the next piece
     bool repaired = false;
     qsizetype clean = 0; // bytes[clean..i) are valid and not yet copied
     qsizetype i = 0;
@@ -412,9 +412,22 @@ std::optional<QByteArrayView> attribute(const xmlChar **attributes, int count, c
     return std::nullopt;
 }
 
+// `utf8` without the white space at its ends. The ASCII spaces go before decoding; only a text
+// that still starts or ends outside ASCII is trimmed again for the other Unicode spaces.
+QString trimmedText(QByteArrayView utf8)
+{
+    utf8 = utf8.trimmed();
+    if (utf8.isEmpty())
+        return {};
+    QString text = QString::fromUtf8(utf8);
+    if (uchar(utf8.front()) >= 0x80 || uchar(utf8.back()) >= 0x80)
+        return std::move(text).trimmed();
+    return text;
+}
+
 QString text(std::optional<QByteArrayView> value)
 {
-    return value ? QString::fromUtf8(*value).trimmed() : QString();
+    return value ? trimmedText(*value) : QString();
 }
 
 // Only so much of one text is kept: a title or description longer than this is not one.
@@ -488,7 +501,7 @@ void XmltvReader::Sax::startElement(void *context, const xmlChar *name, const xm
         // Something else at the top level: not ours to read.
         r->m_skipUntil = depth;
     }
-    r->m_text.clear();
+    r->m_text.resize(0); // keeps its room: one allocation for the whole file
 }
 
 void XmltvReader::Sax::characters(void *context, const xmlChar *text, int length)
@@ -511,7 +524,7 @@ void XmltvReader::Sax::endElement(void *context, const xmlChar *, const xmlChar 
         return;
     GuideProgramme &programme = r->m_programme;
     if (depth == 3 && r->m_field != Field::none) {
-        QString value = QString::fromUtf8(r->m_text).trimmed();
+        QString value = trimmedText(r->m_text);
         switch (r->m_field) {
         case Field::title:
             if (programme.title.isEmpty())
