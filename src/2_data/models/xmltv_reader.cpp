@@ -5,16 +5,126 @@
 #include <zlib.h>
 
 #include <array>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
 
+// Gzip is unpacked on a thread of its own, a few pieces ahead of the XML parser, which reads on
+// the caller's thread (the callbacks belong there).
 struct XmltvReader::Inflater
 {
     z_stream stream{};
-    bool ended{false}; // the last gzip member ended (more may follow)
-    std::array<char, 1 << 16> out{};
+    bool ended{false}; // the last gzip member ended (more may follow); the thread's until done
 
-    Inflater() { inflateInit2(&stream, 16 + MAX_WBITS); }
-    ~Inflater() { inflateEnd(&stream); }
+    std::thread thread;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<QByteArray> input; // packed pieces not yet unpacked
+    qsizetype inputBytes{0};
+    std::deque<QByteArray> output; // unpacked XML not yet parsed
+    std::vector<QByteArray> spare; // parsed pieces given back, so their room is used again
+    bool inputEnded{false};        // no more pieces come
+    bool stopping{false};          // the reader goes away
+    bool done{false};              // the thread ended: every piece unpacked, or broken
+    bool broken{false};            // not valid gzip
+
+    Inflater()
+    {
+        inflateInit2(&stream, 16 + MAX_WBITS);
+        thread = std::thread([this] { run(); });
+    }
+    ~Inflater()
+    {
+        {
+            std::lock_guard guard(lock);
+            stopping = true;
+        }
+        changed.notify_all();
+        thread.join();
+        inflateEnd(&stream);
+    }
+    Inflater(const Inflater &) = delete;
+    Inflater &operator=(const Inflater &) = delete;
+
+    void run()
+    {
+        for (;;) {
+            QByteArray piece;
+            {
+                std::unique_lock guard(lock);
+                changed.wait(guard, [this] { return stopping || inputEnded || !input.empty(); });
+                if (stopping || input.empty())
+                    break;
+                piece = std::move(input.front());
+                input.pop_front();
+                inputBytes -= piece.size();
+            }
+            changed.notify_all();
+            if (!unpack(piece)) {
+                std::lock_guard guard(lock);
+                broken = true;
+                break;
+            }
+        }
+        {
+            std::lock_guard guard(lock);
+            done = true;
+        }
+        changed.notify_all();
+    }
+
+    // False when the data are not gzip, or the reader goes away.
+    bool unpack(const QByteArray &piece)
+    {
+        z_stream &z = stream;
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(piece.constData()));
+        z.avail_in = uInt(piece.size());
+        while (z.avail_in > 0) {
+            if (ended) {
+                // Another gzip member follows (files joined with cat are valid gzip).
+                inflateReset(&z);
+                ended = false;
+            }
+            QByteArray out;
+            {
+                std::lock_guard guard(lock);
+                if (!spare.empty()) {
+                    out = std::move(spare.back());
+                    spare.pop_back();
+                }
+            }
+            out.resize(outputPieceBytes);
+            z.next_out = reinterpret_cast<Bytef *>(out.data());
+            z.avail_out = uInt(out.size());
+            const int status = inflate(&z, Z_NO_FLUSH);
+            if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR)
+                return false;
+            const qsizetype produced = qsizetype(out.size() - z.avail_out);
+            if (produced > 0) {
+                out.truncate(produced);
+                std::unique_lock guard(lock);
+                // Bounded: a bomb unpacks no faster than the parser reads (and stops it).
+                changed.wait(guard, [this] { return stopping || output.size() < outputPiecesAhead; });
+                if (stopping)
+                    return false;
+                output.push_back(std::move(out));
+                guard.unlock();
+                changed.notify_all();
+            }
+            if (status == Z_STREAM_END)
+                ended = true;
+            else if (status == Z_BUF_ERROR && produced == 0)
+                break;
+        }
+        return true;
+    }
+
+    static constexpr qsizetype outputPieceBytes = 256 << 10;
+    static constexpr size_t outputPiecesAhead = 8;
+    static constexpr qsizetype inputBytesAhead = 8 << 20;
 };
 
 // libxml2's SAX2 push parser, fed the pieces as they arrive: it calls back per element and text
@@ -88,31 +198,54 @@ bool XmltvReader::feed(const char *data, qsizetype size)
     if (!m_inflater)
         return feedXml(data, size);
 
-    z_stream &z = m_inflater->stream;
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
-    z.avail_in = uInt(size);
-    while (z.avail_in > 0 && m_error.isEmpty()) {
-        if (m_inflater->ended) {
-            // Another gzip member follows (files joined with cat are valid gzip).
-            inflateReset(&z);
-            m_inflater->ended = false;
+    Inflater &inflater = *m_inflater;
+    {
+        std::unique_lock guard(inflater.lock);
+        // A piece waits for room ahead of the unpacking; what is unpacked meanwhile is read.
+        while (inflater.inputBytes >= Inflater::inputBytesAhead && !inflater.done) {
+            inflater.changed.wait(guard, [&inflater] {
+                return !inflater.output.empty() || inflater.inputBytes < Inflater::inputBytesAhead || inflater.done;
+            });
+            guard.unlock();
+            readUnpacked();
+            guard.lock();
+            if (!m_error.isEmpty())
+                return false;
         }
-        z.next_out = reinterpret_cast<Bytef *>(m_inflater->out.data());
-        z.avail_out = uInt(m_inflater->out.size());
-        const int status = inflate(&z, Z_NO_FLUSH);
-        if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
-            fail(QStringLiteral("The guide is not valid gzip data"));
-            return false;
-        }
-        const qsizetype produced = qsizetype(m_inflater->out.size() - z.avail_out);
-        if (produced > 0 && !feedXml(m_inflater->out.data(), produced))
-            return false;
-        if (status == Z_STREAM_END)
-            m_inflater->ended = true;
-        else if (status == Z_BUF_ERROR && produced == 0)
-            break;
+        inflater.input.emplace_back(data, size);
+        inflater.inputBytes += size;
     }
+    inflater.changed.notify_all();
+    readUnpacked();
     return m_error.isEmpty();
+}
+
+bool XmltvReader::readUnpacked()
+{
+    Inflater &inflater = *m_inflater;
+    std::deque<QByteArray> pieces;
+    bool broken = false;
+    {
+        std::lock_guard guard(inflater.lock);
+        pieces.swap(inflater.output);
+        broken = inflater.broken;
+    }
+    inflater.changed.notify_all();
+    for (const QByteArray &piece : pieces)
+        if (m_error.isEmpty())
+            feedXml(piece.constData(), piece.size());
+    // The thread gives out what it unpacked before it finds the data broken.
+    if (broken && pieces.empty())
+        fail(QStringLiteral("The guide is not valid gzip data"));
+    if (pieces.empty())
+        return false;
+    {
+        std::lock_guard guard(inflater.lock);
+        for (QByteArray &piece : pieces)
+            if (inflater.spare.size() < Inflater::outputPiecesAhead)
+                inflater.spare.push_back(std::move(piece));
+    }
+    return true;
 }
 
 namespace {
@@ -270,6 +403,31 @@ bool XmltvReader::finish()
     }
     if (!m_error.isEmpty())
         return false;
+    if (m_inflater) {
+        Inflater &inflater = *m_inflater;
+        {
+            std::lock_guard guard(inflater.lock);
+            inflater.inputEnded = true;
+        }
+        inflater.changed.notify_all();
+        // Read what is unpacked until the thread has unpacked everything.
+        for (;;) {
+            bool done = false;
+            {
+                std::unique_lock guard(inflater.lock);
+                inflater.changed.wait(guard, [&inflater] { return !inflater.output.empty() || inflater.done; });
+                done = inflater.done && inflater.output.empty();
+            }
+            if (done)
+                break;
+            readUnpacked();
+            if (!m_error.isEmpty())
+                return false;
+        }
+        readUnpacked();
+        if (!m_error.isEmpty())
+            return false;
+    }
     if (m_inflater && !m_inflater->ended) {
         fail(QStringLiteral("The guide file ends early (incomplete gzip data)"));
         return false;

@@ -42,6 +42,7 @@ public:
 
 private:
     bool feedXml(const char *data, qsizetype size);
+    bool readUnpacked(); // parses what the gzip thread has unpacked so far
     void sanitise(const char *data, qsizetype size);
     void parse(const char *data, qsizetype size, bool last = false);
     void fail(const QString &message);
