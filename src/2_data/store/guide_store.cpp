@@ -330,11 +330,12 @@ QHash<QString, QList<GuideProgramme>> GuideStore::window(const QString &account,
     // Every stream: thousands of seeks, so the first half of the streams is read on a second
     // connection and thread while this one reads the second half.
     QByteArray middle;
+    qint64 streams = 0;
     {
         Statement count(m_read, "SELECT count(*) FROM guide_account a JOIN guide_map m ON m.account = a.account "
                                 "AND m.gen = a.gen WHERE a.account = ?1");
         count.bind(1, account);
-        const qint64 streams = count && count.step() ? count.integer(0) : 0;
+        streams = count && count.step() ? count.integer(0) : 0;
         if (streams >= streamsToSplit && openSecondReader()) {
             Statement pivot(m_read, "SELECT m.stream_id FROM guide_account a JOIN guide_map m ON m.account = a.account "
                                     "AND m.gen = a.gen WHERE a.account = ?1 ORDER BY m.stream_id LIMIT 1 OFFSET ?2");
@@ -344,11 +345,13 @@ QHash<QString, QList<GuideProgramme>> GuideStore::window(const QString &account,
                 middle = pivot.text(0).toUtf8();
         }
     }
+    result.reserve(streams);
     if (middle.isEmpty()) {
         readWindow(m_read, accountUtf8, nullptr, {}, {}, from, to, result);
         return result;
     }
     QHash<QString, QList<GuideProgramme>> firstHalf;
+    firstHalf.reserve(streams / 2 + 1);
     std::thread other;
     try {
         other = std::thread([&] { readWindow(m_read2, accountUtf8, nullptr, {}, middle, from, to, firstHalf); });
@@ -359,7 +362,6 @@ QHash<QString, QList<GuideProgramme>> GuideStore::window(const QString &account,
     }
     readWindow(m_read, accountUtf8, nullptr, middle, {}, from, to, result);
     other.join();
-    result.reserve(result.size() + firstHalf.size());
     for (auto it = firstHalf.begin(); it != firstHalf.end(); ++it)
         result.insert(it.key(), std::move(it.value()));
     return result;
@@ -487,7 +489,7 @@ GuideStore::Import::Import(const QString &path, const QString &account) : m_acco
         return;
     // The rows come in a few hundred megabytes: a cache that holds the pages being filled, and a
     // log checkpointed every few batches rather than every few megabytes (each checkpoint syncs).
-    sqlite3_exec(m_db, "PRAGMA cache_size=-32000; PRAGMA wal_autocheckpoint=8192", nullptr, nullptr, nullptr);
+    sqlite3_exec(m_db, "PRAGMA cache_size=-8000; PRAGMA wal_autocheckpoint=8192", nullptr, nullptr, nullptr);
     // Leftovers of an import that never finished (the application was closed meanwhile).
     execute(m_db, "BEGIN IMMEDIATE");
     {
