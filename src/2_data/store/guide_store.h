@@ -10,8 +10,8 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
-#include <vector>
 #include <optional>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -50,8 +50,9 @@ struct GuideStatus
 // until the import ends. A complete import then replaces it; one that stopped early (a cut or
 // broken file) keeps what it read and, where it read nothing, what was there before.
 //
-// Thread-safe: the reads share one connection under a lock; an import has its own connection
-// and belongs to the thread that runs it.
+// Thread-safe: the reads share one connection under a lock (a window of every stream reads half
+// of them on a second one meanwhile); an import has its own connection, which its writer thread
+// shares, and belongs to the thread that runs it.
 class GuideStore
 {
 public:
@@ -92,7 +93,7 @@ public:
         Import &operator=(const Import &) = delete;
 
         bool isOpen() const { return m_db != nullptr; }
-        // The guide channel of a file's channel id, made on first use.
+        // The handle of a file's channel id, made on first use; add() and map() take it.
         qint64 channel(const QString &xmltvId);
         void add(qint64 channel, const GuideProgramme &programme);
         // The account's stream `streamId` shows guide channel `channel`.
