@@ -274,6 +274,9 @@ void TestXmltv::encodings_data()
     // A document that says it is Latin-1 is read as Latin-1.
     const QByteArray latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><tv>" + programme("Caf\xe9") + "</tv>";
     QTest::newRow("declared Latin-1") << latin1 << 3 << QStringList{QStringLiteral("Café")};
+    // Without a declaration the same words are only text: the bytes are still repaired.
+    const QByteArray undeclared = "<tv><!-- encoding=\"ISO-8859-1\" -->" + programme("Caf\xe9") + "</tv>";
+    QTest::newRow("no declaration") << undeclared << int(undeclared.size()) << QStringList{QStringLiteral("Caf\uFFFD")};
 }
 
 void TestXmltv::encodings()

@@ -155,7 +155,14 @@ struct XmltvReader::Sax
         if (parser)
             xmlCtxtUseOptions(parser, XML_PARSE_NONET | XML_PARSE_NOWARNING);
     }
-    ~Sax() { xmlFreeParserCtxt(parser); }
+    ~Sax()
+    {
+        // A document with declarations gets a stand-in document the parser does not free itself
+        // (libxml2 files the declarations there even without callbacks for them).
+        if (parser && parser->myDoc)
+            xmlFreeDoc(parser->myDoc);
+        xmlFreeParserCtxt(parser);
+    }
     Sax(const Sax &) = delete;
     Sax &operator=(const Sax &) = delete;
 
@@ -363,10 +370,12 @@ bool XmltvReader::feedXml(const char *data, qsizetype size)
         const bool declaration = QByteArrayLiteral("<?xml").startsWith(m_prolog.left(5));
         if (end >= 0 || m_prolog.size() >= 512 || !declaration) {
             m_encodingKnown = true;
-            const QByteArray declaration = m_prolog.left(end >= 0 ? end : m_prolog.size()).toLower();
-            const qsizetype at = declaration.indexOf("encoding");
+            // Only a declaration names an encoding: the same words in a document without one are
+            // its text (and would depend on how much of it had arrived).
+            const QByteArray named = declaration ? m_prolog.left(end >= 0 ? end : m_prolog.size()).toLower() : QByteArray();
+            const qsizetype at = named.indexOf("encoding");
             m_repairUtf8 = !m_prolog.startsWith("\xFE\xFF") && !m_prolog.startsWith("\xFF\xFE")
-                && (at < 0 || declaration.indexOf("utf-8", at) >= 0 || declaration.indexOf("utf8", at) >= 0);
+                && (at < 0 || named.indexOf("utf-8", at) >= 0 || named.indexOf("utf8", at) >= 0);
         }
     }
     if (m_repairUtf8)
