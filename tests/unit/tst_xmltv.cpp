@@ -370,20 +370,20 @@ void TestXmltv::storeWindowsAndCoverage()
     QCOMPARE(some.keys(), QStringList{"11"});
     QCOMPARE(some.value(QStringLiteral("11")).size(), 2);
     QCOMPARE(store.status(QStringLiteral("acc")).channels, 2);
-    // An account with thousands of streams is read in two halves: none is lost or doubled.
+    // An account with thousands of streams is read in parts at once: none is lost or cut short.
     {
         auto import = store.beginImport(QStringLiteral("big"));
         const qint64 news = import->channel(QStringLiteral("news"));
         for (int h = 0; h < 3; ++h)
             import->add(news, {base + h * 3600, base + (h + 1) * 3600, QStringLiteral("Hour %1").arg(h), {}, {}, {}, {}, {}});
-        for (int i = 0; i < 1500; ++i)
+        for (int i = 0; i < 3500; ++i)
             import->map(QString::number(i), news);
         QVERIFY(import->finish(true, {}));
     }
     const auto big = store.window(QStringLiteral("big"), {}, base + 1800, base + 3600 + 1800);
-    QCOMPARE(big.size(), 1500);
-    for (int i : {0, 749, 750, 1499})
-        QCOMPARE(big.value(QString::number(i)).size(), 2);
+    QCOMPARE(big.size(), 3500);
+    for (int i = 0; i < 3500; ++i)
+        QVERIFY2(big.value(QString::number(i)).size() == 2, qPrintable(QString::number(i)));
 
     // The screens' form: Base64 texts that decode back, timestamps catch-up can read.
     const EpgModel model = window->at(1).toEpgModel();

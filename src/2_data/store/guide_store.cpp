@@ -209,7 +209,8 @@ GuideStore::GuideStore(const QString &path) : m_path(path)
 
 GuideStore::~GuideStore()
 {
-    sqlite3_close(m_read2);
+    for (sqlite3 *db : m_extraReads)
+        sqlite3_close(db);
     sqlite3_close(m_read);
 }
 
@@ -304,8 +305,10 @@ WHERE a.account = ?1
     }
 }
 
-// Below this many streams a window is read in one piece.
-constexpr qint64 streamsToSplit = 1000;
+// A window of every stream is read in parts of at least this many streams, at most this many
+// parts at once.
+constexpr qint64 streamsPerPart = 1000;
+constexpr qint64 maxParts = 4;
 
 } // namespace
 
@@ -327,54 +330,65 @@ QHash<QString, QList<GuideProgramme>> GuideStore::window(const QString &account,
         }
         return result;
     }
-    // Every stream: thousands of seeks, so the first half of the streams is read on a second
-    // connection and thread while this one reads the second half.
-    QByteArray middle;
+    // Every stream: thousands of seeks, so the streams are read in parts at once, each on a
+    // connection and thread of its own, split where their ids (the order they are read in) divide.
     qint64 streams = 0;
+    QList<QByteArray> bounds; // the first id of each part but the first
     {
         Statement count(m_read, "SELECT count(*) FROM guide_account a JOIN guide_map m ON m.account = a.account "
                                 "AND m.gen = a.gen WHERE a.account = ?1");
         count.bind(1, account);
         streams = count && count.step() ? count.integer(0) : 0;
-        if (streams >= streamsToSplit && openSecondReader()) {
-            Statement pivot(m_read, "SELECT m.stream_id FROM guide_account a JOIN guide_map m ON m.account = a.account "
-                                    "AND m.gen = a.gen WHERE a.account = ?1 ORDER BY m.stream_id LIMIT 1 OFFSET ?2");
-            pivot.bind(1, account);
-            pivot.bind(2, streams / 2);
-            if (pivot && pivot.step())
-                middle = pivot.text(0).toUtf8();
+        const int parts = streams < streamsPerPart ? 1 : int(std::min<qint64>(streams / streamsPerPart, maxParts));
+        if (parts > 1 && openExtraReaders(parts - 1)) {
+            Statement ids(m_read, "SELECT m.stream_id FROM guide_account a JOIN guide_map m ON m.account = a.account "
+                                  "AND m.gen = a.gen WHERE a.account = ?1 ORDER BY m.stream_id");
+            ids.bind(1, account);
+            qint64 index = 0;
+            while (ids && ids.step() && bounds.size() < parts - 1) {
+                if (index++ == streams * (bounds.size() + 1) / parts) {
+                    const auto *id = reinterpret_cast<const char *>(sqlite3_column_text(ids.get(), 0));
+                    bounds.append(QByteArray(id, sqlite3_column_bytes(ids.get(), 0)));
+                }
+            }
         }
     }
     result.reserve(streams);
-    if (middle.isEmpty()) {
-        readWindow(m_read, accountUtf8, nullptr, {}, {}, from, to, result);
-        return result;
-    }
-    QHash<QString, QList<GuideProgramme>> firstHalf;
-    firstHalf.reserve(streams / 2 + 1);
-    std::thread other;
+    QList<QHash<QString, QList<GuideProgramme>>> others(bounds.size());
+    std::vector<std::thread> threads;
     try {
-        other = std::thread([&] { readWindow(m_read2, accountUtf8, nullptr, {}, middle, from, to, firstHalf); });
+        for (qsizetype i = 0; i < bounds.size(); ++i) {
+            const QByteArray first = i == 0 ? QByteArray() : bounds[i - 1];
+            QHash<QString, QList<GuideProgramme>> *part = &others[i];
+            sqlite3 *db = m_extraReads[size_t(i)];
+            part->reserve(streams / (bounds.size() + 1) + 1);
+            threads.emplace_back([db, &accountUtf8, first, end = bounds[i], from, to, part] {
+                readWindow(db, accountUtf8, nullptr, first, end, from, to, *part);
+            });
+        }
     } catch (const std::system_error &) {
-        // No thread to be had: the whole window here.
-        readWindow(m_read, accountUtf8, nullptr, {}, {}, from, to, result);
-        return result;
+        // No more threads to be had: the parts not started are read here.
     }
-    readWindow(m_read, accountUtf8, nullptr, middle, {}, from, to, result);
-    other.join();
-    for (auto it = firstHalf.begin(); it != firstHalf.end(); ++it)
-        result.insert(it.key(), std::move(it.value()));
+    const qsizetype started = qsizetype(threads.size());
+    readWindow(m_read, accountUtf8, nullptr, started == 0 ? QByteArray() : bounds[started - 1], {}, from, to, result);
+    for (std::thread &thread : threads)
+        thread.join();
+    for (qsizetype i = 0; i < started; ++i)
+        for (auto it = others[i].begin(); it != others[i].end(); ++it)
+            result.insert(it.key(), std::move(it.value()));
     return result;
 }
 
-bool GuideStore::openSecondReader()
+bool GuideStore::openExtraReaders(int count)
 {
-    if (!m_read2) {
-        m_read2 = openConnection(m_path);
-        if (m_read2)
-            sqlite3_exec(m_read2, "PRAGMA cache_size=-16000; PRAGMA mmap_size=2147418112", nullptr, nullptr, nullptr);
+    while (int(m_extraReads.size()) < count) {
+        sqlite3 *db = openConnection(m_path);
+        if (!db)
+            return false;
+        sqlite3_exec(db, "PRAGMA cache_size=-16000; PRAGMA mmap_size=2147418112", nullptr, nullptr, nullptr);
+        m_extraReads.push_back(db);
     }
-    return m_read2 != nullptr;
+    return true;
 }
 
 GuideStatus GuideStore::status(const QString &account)

@@ -50,8 +50,8 @@ struct GuideStatus
 // until the import ends. A complete import then replaces it; one that stopped early (a cut or
 // broken file) keeps what it read and, where it read nothing, what was there before.
 //
-// Thread-safe: the reads share one connection under a lock (a window of every stream reads half
-// of them on a second one meanwhile); an import has its own connection, which its writer thread
+// Thread-safe: the reads share one connection under a lock (a window of every stream reads parts
+// of them on further ones meanwhile); an import has its own connection, which its writer thread
 // shares, and belongs to the thread that runs it.
 class GuideStore
 {
@@ -148,9 +148,9 @@ public:
 
 private:
     bool prepareSchema();
-    bool openSecondReader();
+    bool openExtraReaders(int count);
     QString m_path;
     std::mutex m_lock;
     sqlite3 *m_read{nullptr};
-    sqlite3 *m_read2{nullptr}; // a whole window's other half, opened on first use
+    std::vector<sqlite3 *> m_extraReads; // a whole window's other parts, opened on first use
 };
