@@ -33,6 +33,8 @@ private Q_SLOTS:
     void brokenFiles();
     void encodings_data();
     void encodings();
+    void entitiesAreNeverExpanded_data();
+    void entitiesAreNeverExpanded();
     void storeWindowsAndCoverage();
     void cutImportKeepsWhatItRead();
     void removedProfileTakesItsGuide();
@@ -273,6 +275,9 @@ void TestXmltv::encodings_data()
     // A document that says it is Latin-1 is read as Latin-1.
     const QByteArray latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><tv>" + programme("Caf\xe9") + "</tv>";
     QTest::newRow("declared Latin-1") << latin1 << 3 << QStringList{QStringLiteral("Café")};
+    // Without a declaration the same words are only text: the bytes are still repaired.
+    const QByteArray undeclared = "<tv><!-- encoding=\"ISO-8859-1\" -->" + programme("Caf\xe9") + "</tv>";
+    QTest::newRow("no declaration") << undeclared << int(undeclared.size()) << QStringList{QStringLiteral("Caf\uFFFD")};
 }
 
 void TestXmltv::encodings()
@@ -282,6 +287,45 @@ void TestXmltv::encodings()
     QFETCH(QStringList, titles);
     const Read read = readXmltv(data, piece);
     QVERIFY2(read.finished, qPrintable(read.error));
+    QStringList got;
+    for (const GuideProgramme &p : read.programmes.value(QStringLiteral("one.uk")))
+        got << p.title;
+    QCOMPARE(got, titles);
+}
+
+void TestXmltv::entitiesAreNeverExpanded_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("error"); // empty: read whole
+    QTest::addColumn<QStringList>("titles");
+
+    const auto guide = [](const QByteArray &doctype, const QByteArray &title) {
+        return "<?xml version=\"1.0\"?>\n" + doctype + "\n<tv><programme start=\"20240101000000\" "
+            "stop=\"20240101010000\" channel=\"one.uk\"><title>" + title + "</title></programme></tv>\n";
+    };
+    // A guide is outside input: it must not make the reader open a file or a web address, nor
+    // grow a few bytes into gigabytes.
+    QTest::newRow("a file") << guide("<!DOCTYPE tv [<!ENTITY secret SYSTEM \"file:///etc/passwd\">]>", "&secret;")
+                            << "The guide is not valid XML (line 3: Entity 'secret' not defined" << QStringList();
+    QByteArray laughs = "<!DOCTYPE tv [<!ENTITY l0 \"lol\">";
+    for (int i = 1; i < 10; ++i)
+        laughs += QByteArray("<!ENTITY l%1 \"").replace("%1", QByteArray::number(i))
+            + QByteArray("&l%1;").replace("%1", QByteArray::number(i - 1)).repeated(10) + "\">";
+    QTest::newRow("nested expansion") << guide(laughs + "]>", "&l9;")
+                                      << "The guide is not valid XML (line 3: Entity 'l9' not defined" << QStringList();
+    // Grabbers name the XMLTV DTD and use HTML entities it does not declare: the guide stays
+    // readable, without them.
+    QTest::newRow("undeclared, beside the DTD") << guide("<!DOCTYPE tv SYSTEM \"xmltv.dtd\">", "Caf&eacute; &amp; bar")
+                                                << QString() << QStringList{QStringLiteral("Caf & bar")};
+}
+
+void TestXmltv::entitiesAreNeverExpanded()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, error);
+    QFETCH(QStringList, titles);
+    const Read read = readXmltv(data, 16);
+    QVERIFY2(error.isEmpty() ? read.finished : read.error.startsWith(error), qPrintable(read.error));
     QStringList got;
     for (const GuideProgramme &p : read.programmes.value(QStringLiteral("one.uk")))
         got << p.title;
@@ -321,7 +365,26 @@ void TestXmltv::storeWindowsAndCoverage()
     const auto all = store.window(QStringLiteral("acc"), {}, base + 3600, base + 2 * 3600);
     QCOMPARE(all.keys().size(), 2);
     QCOMPARE(all.value(QStringLiteral("11")).size(), 2);
+    QCOMPARE(all.value(QStringLiteral("11")).at(1).title, QStringLiteral("Hour 1"));
+    // The rows a grid shows, asked by id: only those, each once, unknown ones left out.
+    const auto some = store.window(QStringLiteral("acc"), {"11", "12", "11"}, base + 3600, base + 2 * 3600);
+    QCOMPARE(some.keys(), QStringList{"11"});
+    QCOMPARE(some.value(QStringLiteral("11")).size(), 2);
     QCOMPARE(store.status(QStringLiteral("acc")).channels, 2);
+    // An account with thousands of streams is read in parts at once: none is lost or cut short.
+    {
+        auto import = store.beginImport(QStringLiteral("big"));
+        const qint64 news = import->channel(QStringLiteral("news"));
+        for (int h = 0; h < 3; ++h)
+            import->add(news, {base + h * 3600, base + (h + 1) * 3600, QStringLiteral("Hour %1").arg(h), {}, {}, {}, {}, {}});
+        for (int i = 0; i < 3500; ++i)
+            import->map(QString::number(i), news);
+        QVERIFY(import->finish(true, {}));
+    }
+    const auto big = store.window(QStringLiteral("big"), {}, base + 1800, base + 3600 + 1800);
+    QCOMPARE(big.size(), 3500);
+    for (int i = 0; i < 3500; ++i)
+        QVERIFY2(big.value(QString::number(i)).size() == 2, qPrintable(QString::number(i)));
 
     // The screens' form: Base64 texts that decode back, timestamps catch-up can read.
     const EpgModel model = window->at(1).toEpgModel();

@@ -4,7 +4,6 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
-#include <QXmlStreamReader>
 
 #include <functional>
 #include <memory>
@@ -43,11 +42,13 @@ public:
 
 private:
     bool feedXml(const char *data, qsizetype size);
+    bool readUnpacked(); // parses what the gzip thread has unpacked so far
     void sanitise(const char *data, qsizetype size);
-    void parse();
+    void parse(const char *data, qsizetype size, bool last = false);
     void fail(const QString &message);
 
-    QXmlStreamReader m_xml;
+    struct Sax; // libxml2's push parser and the callbacks it calls
+    std::unique_ptr<Sax> m_sax;
     struct Inflater;
     std::unique_ptr<Inflater> m_inflater;
     bool m_sniffed{false};
@@ -59,6 +60,7 @@ private:
     bool m_encodingKnown{false};
     bool m_repairUtf8{true};
     QByteArray m_carry;        // a UTF-8 sequence cut by the end of a piece
+    QByteArray m_fixed;        // a piece with its bad bytes replaced
 
     // Where the reader stands in the document.
     enum class Field { none, title, subTitle, desc, category, episodeOnScreen, episodeXmltvNs, displayName };
@@ -68,8 +70,14 @@ private:
     bool m_inChannel{false};
     bool m_inProgramme{false};
     Field m_field{Field::none};
-    QString m_text;
+    bool m_finishing{false};
+    QByteArray m_text; // UTF-8, as the parser gives it
     QString m_channelId;
+    // The channel of the previous programme and whether it was wanted: files list a channel's
+    // programmes together, so most programmes skip the lookup.
+    QByteArray m_lastChannel;
+    bool m_lastWanted{false};
+    bool m_lastKnown{false};
     QStringList m_names;
     GuideProgramme m_programme;
     QString m_episodeNs;

@@ -5,9 +5,16 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringEncoder>
 #include <QTimeZone>
 
 #include <sqlite3.h>
+
+#include <array>
+#include <condition_variable>
+#include <deque>
+#include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -75,17 +82,22 @@ bool createOwnerOnly(const QString &path)
     return ok;
 }
 
-sqlite3 *openConnection(const QString &path)
+// `threads`: SQLITE_OPEN_FULLMUTEX for a connection shared between threads, NOMUTEX for one that
+// a single thread owns (an import), which then takes no lock per call.
+sqlite3 *openConnection(const QString &path, int threads = SQLITE_OPEN_FULLMUTEX)
 {
     sqlite3 *db = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
+    const int flags = SQLITE_OPEN_READWRITE | threads;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr) != SQLITE_OK) {
         logLine(lcStore(), QStringLiteral("Guide store: cannot open the guide file"));
         sqlite3_close(db);
         return nullptr;
     }
     sqlite3_busy_timeout(db, 5000);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;", nullptr,
+    // Large pages for a new file (an existing one keeps its own): a guide is written and read
+    // in hundreds of megabytes, and each page is a system call to the log and one more to the
+    // file at each checkpoint.
+    sqlite3_exec(db, "PRAGMA page_size=65536; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;", nullptr,
                  nullptr, nullptr);
     return db;
 }
@@ -185,8 +197,10 @@ GuideStore::GuideStore(const QString &path) : m_path(path)
         return;
     }
     m_read = openConnection(path);
+    // A window of every channel touches a page or two of each channel's index entries, more than
+    // a page cache holds: mapped, they are read where the system keeps them, without copies.
     if (m_read)
-        sqlite3_exec(m_read, "PRAGMA cache_size=-16000", nullptr, nullptr, nullptr);
+        sqlite3_exec(m_read, "PRAGMA cache_size=-16000; PRAGMA mmap_size=2147418112", nullptr, nullptr, nullptr);
     if (m_read && !prepareSchema()) {
         sqlite3_close(m_read);
         m_read = nullptr;
@@ -195,6 +209,8 @@ GuideStore::GuideStore(const QString &path) : m_path(path)
 
 GuideStore::~GuideStore()
 {
+    for (sqlite3 *db : m_extraReads)
+        sqlite3_close(db);
     sqlite3_close(m_read);
 }
 
@@ -236,58 +252,143 @@ std::optional<QList<GuideProgramme>> GuideStore::programmes(const QString &accou
     return result;
 }
 
+namespace {
+
+// A window of the account's streams from `first` (inclusive) to `end` (exclusive; empty: to the
+// last), or of one stream: one statement, the current streams by their primary key, each stream
+// one seek into the programme index, which holds every column read here (the wide rows with the
+// descriptions are never touched). Rows of one stream come together and in start order, so
+// nothing is sorted. Each stream's row carries its channel's longest programme, which bounds how
+// early a programme still running at `from` can start.
+void readWindow(sqlite3 *db, const QByteArray &account, const QByteArray *only, const QByteArray &first,
+                const QByteArray &end, qint64 from, qint64 to, QHash<QString, QList<GuideProgramme>> &result)
+{
+    static constexpr char sql[] = R"sql(
+SELECT m.stream_id, p.start, p.stop, p.title, p.episode
+FROM guide_account a
+JOIN guide_map m ON m.account = a.account AND m.gen = a.gen %1
+JOIN programme p ON p.channel = m.channel AND p.start >= ?2 - m.longest AND p.start < ?3 AND p.stop > ?2
+WHERE a.account = ?1
+)sql";
+    QString bounds;
+    if (only)
+        bounds = QStringLiteral("AND m.stream_id = ?4");
+    else if (!first.isEmpty() || !end.isEmpty())
+        bounds = end.isEmpty() ? QStringLiteral("AND m.stream_id >= ?4") : QStringLiteral("AND m.stream_id >= ?4 AND m.stream_id < ?5");
+    Statement query(db, QString::fromLatin1(sql).arg(bounds).toUtf8());
+    if (!query)
+        return;
+    sqlite3_stmt *s = query.get();
+    sqlite3_bind_text(s, 1, account.constData(), int(account.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(s, 2, from);
+    sqlite3_bind_int64(s, 3, to);
+    const QByteArray &low = only ? *only : first;
+    sqlite3_bind_text(s, 4, low.constData(), int(low.size()), SQLITE_STATIC);
+    sqlite3_bind_text(s, 5, end.constData(), int(end.size()), SQLITE_STATIC);
+    QList<GuideProgramme> *list = nullptr;
+    QByteArray currentId;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        const auto *id = reinterpret_cast<const char *>(sqlite3_column_text(s, 0));
+        const int idLength = sqlite3_column_bytes(s, 0);
+        if (!list || currentId != QByteArrayView(id, idLength)) {
+            currentId = QByteArray(id, idLength);
+            list = &result[QString::fromUtf8(currentId)];
+            list->reserve(8);
+        }
+        GuideProgramme &p = list->emplace_back();
+        p.start = sqlite3_column_int64(s, 1);
+        p.stop = sqlite3_column_int64(s, 2);
+        if (const auto *title = reinterpret_cast<const char *>(sqlite3_column_text(s, 3)))
+            p.title = QString::fromUtf8(title, sqlite3_column_bytes(s, 3));
+        if (const auto *episode = reinterpret_cast<const char *>(sqlite3_column_text(s, 4)))
+            p.episode = QString::fromUtf8(episode, sqlite3_column_bytes(s, 4));
+    }
+}
+
+// A window of every stream is read in parts of at least this many streams, at most this many
+// parts at once.
+constexpr qint64 streamsPerPart = 1000;
+constexpr qint64 maxParts = 4;
+
+} // namespace
+
 QHash<QString, QList<GuideProgramme>> GuideStore::window(const QString &account, const QStringList &streamIds,
                                                          qint64 from, qint64 to)
 {
     std::lock_guard guard(m_lock);
     QHash<QString, QList<GuideProgramme>> result;
-    // Rows of one stream come together and in start order (the loop runs over the streams and
-    // the programme index), so no sorting is asked for. The index holds every column read here:
-    // the wide programme rows (descriptions) are never touched.
-    // Each stream's row carries its channel's longest programme, so a stream costs one seek.
-    qint64 gen = 0;
-    {
-        Statement current(m_read, "SELECT gen FROM guide_account WHERE account = ?1");
-        if (!current)
-            return result;
-        current.bind(1, account);
-        if (!current.step())
-            return result;
-        gen = current.integer(0);
-    }
-    Statement query(m_read, R"sql(
-SELECT m.stream_id, p.start, p.stop, p.title, p.episode
-FROM guide_map m
-JOIN programme p ON p.channel = m.channel AND p.start >= ?2 - m.longest AND p.start < ?3 AND p.stop > ?2
-WHERE m.account = ?1 AND m.gen = ?4
-)sql");
-    if (!query)
-        return result;
-    query.bind(1, account);
-    query.bind(2, from);
-    query.bind(3, to);
-    query.bind(4, gen);
-    QList<GuideProgramme> *current = nullptr;
-    QByteArray currentId;
-    while (query.step()) {
-        const auto *id = reinterpret_cast<const char *>(sqlite3_column_text(query.get(), 0));
-        const int idLength = sqlite3_column_bytes(query.get(), 0);
-        if (!current || currentId != QByteArrayView(id, idLength)) {
-            currentId = QByteArray(id, idLength);
-            current = &result[QString::fromUtf8(currentId)];
-        }
-        GuideProgramme p;
-        p.start = query.integer(1);
-        p.stop = query.integer(2);
-        p.title = query.text(3);
-        p.episode = query.text(4);
-        current->append(std::move(p));
-    }
+    const QByteArray accountUtf8 = account.toUtf8();
     if (!streamIds.isEmpty()) {
-        const QSet<QString> wanted(streamIds.begin(), streamIds.end());
-        result.removeIf([&wanted](const auto &entry) { return !wanted.contains(entry.key()); });
+        // The rows a grid shows, one by one.
+        QSet<QString> asked;
+        for (const QString &streamId : streamIds) {
+            if (asked.contains(streamId))
+                continue;
+            asked.insert(streamId);
+            const QByteArray id = streamId.toUtf8();
+            readWindow(m_read, accountUtf8, &id, {}, {}, from, to, result);
+        }
+        return result;
     }
+    // Every stream: thousands of seeks, so the streams are read in parts at once, each on a
+    // connection and thread of its own, split where their ids (the order they are read in) divide.
+    qint64 streams = 0;
+    QList<QByteArray> bounds; // the first id of each part but the first
+    {
+        Statement count(m_read, "SELECT count(*) FROM guide_account a JOIN guide_map m ON m.account = a.account "
+                                "AND m.gen = a.gen WHERE a.account = ?1");
+        count.bind(1, account);
+        streams = count && count.step() ? count.integer(0) : 0;
+        const int parts = streams < streamsPerPart ? 1 : int(std::min<qint64>(streams / streamsPerPart, maxParts));
+        if (parts > 1 && openExtraReaders(parts - 1)) {
+            Statement ids(m_read, "SELECT m.stream_id FROM guide_account a JOIN guide_map m ON m.account = a.account "
+                                  "AND m.gen = a.gen WHERE a.account = ?1 ORDER BY m.stream_id");
+            ids.bind(1, account);
+            qint64 index = 0;
+            while (ids && ids.step() && bounds.size() < parts - 1) {
+                if (index++ == streams * (bounds.size() + 1) / parts) {
+                    const auto *id = reinterpret_cast<const char *>(sqlite3_column_text(ids.get(), 0));
+                    bounds.append(QByteArray(id, sqlite3_column_bytes(ids.get(), 0)));
+                }
+            }
+        }
+    }
+    result.reserve(streams);
+    QList<QHash<QString, QList<GuideProgramme>>> others(bounds.size());
+    std::vector<std::thread> threads;
+    try {
+        for (qsizetype i = 0; i < bounds.size(); ++i) {
+            const QByteArray first = i == 0 ? QByteArray() : bounds[i - 1];
+            QHash<QString, QList<GuideProgramme>> *part = &others[i];
+            sqlite3 *db = m_extraReads[size_t(i)];
+            part->reserve(streams / (bounds.size() + 1) + 1);
+            threads.emplace_back([db, &accountUtf8, first, end = bounds[i], from, to, part] {
+                readWindow(db, accountUtf8, nullptr, first, end, from, to, *part);
+            });
+        }
+    } catch (const std::system_error &) {
+        // No more threads to be had: the parts not started are read here.
+    }
+    const qsizetype started = qsizetype(threads.size());
+    readWindow(m_read, accountUtf8, nullptr, started == 0 ? QByteArray() : bounds[started - 1], {}, from, to, result);
+    for (std::thread &thread : threads)
+        thread.join();
+    for (qsizetype i = 0; i < started; ++i)
+        for (auto it = others[i].begin(); it != others[i].end(); ++it)
+            result.insert(it.key(), std::move(it.value()));
     return result;
+}
+
+bool GuideStore::openExtraReaders(int count)
+{
+    while (int(m_extraReads.size()) < count) {
+        sqlite3 *db = openConnection(m_path);
+        if (!db)
+            return false;
+        sqlite3_exec(db, "PRAGMA cache_size=-16000; PRAGMA mmap_size=2147418112", nullptr, nullptr, nullptr);
+        m_extraReads.push_back(db);
+    }
+    return true;
 }
 
 GuideStatus GuideStore::status(const QString &account)
@@ -350,13 +451,59 @@ namespace {
 // Rows per transaction: large enough that commits cost little, small enough that the write-ahead
 // log stays a few tens of megabytes.
 constexpr qint64 batchRows = 50000;
+// Rows handed to the writer at once, and how many such hand-overs may wait for it.
+constexpr size_t rowsPerHandOver = 1024;
+constexpr size_t handOversAhead = 4;
+} // namespace
+
+struct GuideStore::Import::Row
+{
+    qint64 channel{0}; // a handle
+    qint64 start{0};
+    qint64 stop{0};
+    bool newChannel{false}; // a channel to store (its file id in texts[0]), not a programme
+    std::array<QByteArray, 6> texts; // title, sub-title, description, category, icon, episode (UTF-8)
+};
+
+struct GuideStore::Import::Writer
+{
+    std::thread thread;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<std::vector<Row>> queue;
+    // Hand-overs written, given back with their texts' buffers: rows are filled in place, so
+    // neither thread allocates per row nor frees what the other allocated.
+    std::vector<std::vector<Row>> spare;
+    bool busy{false};
+    bool stopping{false};
+    std::vector<qint64> rowIds; // handle → stored channel; the writer's until drained
+    QStringEncoder utf8{QStringEncoder::Utf8, QStringConverter::Flag::Stateless}; // the reading thread's
+};
+
+namespace {
+
+// `text` as UTF-8 in `out`, in the room it already has.
+void encodeInto(QStringEncoder &encoder, const QString &text, QByteArray &out)
+{
+    if (text.isEmpty()) {
+        out.resize(0);
+        return;
+    }
+    out.resize(encoder.requiredSpace(text.size()));
+    const char *end = encoder.appendToBuffer(out.data(), text);
+    out.resize(end - out.constData());
+}
+
 } // namespace
 
 GuideStore::Import::Import(const QString &path, const QString &account) : m_account(account)
 {
-    m_db = openConnection(path);
+    m_db = openConnection(path, SQLITE_OPEN_NOMUTEX);
     if (!m_db)
         return;
+    // The rows come in a few hundred megabytes: a cache that holds the pages being filled, and a
+    // log checkpointed every few batches rather than every few megabytes (each checkpoint syncs).
+    sqlite3_exec(m_db, "PRAGMA cache_size=-8000; PRAGMA wal_autocheckpoint=8192", nullptr, nullptr, nullptr);
     // Leftovers of an import that never finished (the application was closed meanwhile).
     execute(m_db, "BEGIN IMMEDIATE");
     {
@@ -398,10 +545,51 @@ GuideStore::Import::Import(const QString &path, const QString &account) : m_acco
         return;
     }
     execute(m_db, "BEGIN");
+    m_writer = std::make_unique<Writer>();
+    try {
+        m_writer->thread = std::thread([this] { writeQueued(); });
+    } catch (const std::system_error &) {
+        m_writer.reset();
+        m_failed = true;
+    }
+}
+
+void GuideStore::Import::writeQueued()
+{
+    Writer &w = *m_writer;
+    for (;;) {
+        std::vector<Row> rows;
+        {
+            std::unique_lock lock(w.lock);
+            w.changed.wait(lock, [&w] { return w.stopping || !w.queue.empty(); });
+            if (w.queue.empty())
+                return;
+            rows = std::move(w.queue.front());
+            w.queue.pop_front();
+            w.busy = true;
+        }
+        w.changed.notify_all();
+        write(rows);
+        {
+            std::lock_guard lock(w.lock);
+            w.busy = false;
+            w.spare.push_back(std::move(rows));
+        }
+        w.changed.notify_all();
+    }
 }
 
 GuideStore::Import::~Import()
 {
+    if (m_writer) {
+        {
+            std::lock_guard lock(m_writer->lock);
+            m_writer->stopping = true;
+            m_writer->queue.clear();
+        }
+        m_writer->changed.notify_all();
+        m_writer->thread.join();
+    }
     if (m_db && sqlite3_get_autocommit(m_db) == 0)
         execute(m_db, "ROLLBACK");
     sqlite3_finalize(m_insertChannel);
@@ -415,6 +603,52 @@ bool GuideStore::Import::exec(const char *sql)
     return execute(m_db, sql);
 }
 
+void GuideStore::Import::submit()
+{
+    if (m_filled == 0 || !m_writer)
+        return;
+    Writer &w = *m_writer;
+    {
+        std::unique_lock lock(w.lock);
+        // A few hand-overs ahead at most, so a reader faster than the disk waits instead of
+        // filling memory.
+        w.changed.wait(lock, [&w] { return w.queue.size() < handOversAhead; });
+        m_pending.resize(m_filled);
+        w.queue.push_back(std::move(m_pending));
+        m_pending = {};
+        if (!w.spare.empty()) {
+            m_pending = std::move(w.spare.back());
+            w.spare.pop_back();
+        }
+    }
+    w.changed.notify_all();
+    m_filled = 0;
+}
+
+GuideStore::Import::Row &GuideStore::Import::nextRow()
+{
+    if (m_filled == m_pending.size())
+        m_pending.emplace_back();
+    return m_pending[m_filled++];
+}
+
+void GuideStore::Import::drain()
+{
+    submit();
+    if (!m_writer)
+        return;
+    Writer &w = *m_writer;
+    std::unique_lock lock(w.lock);
+    w.changed.wait(lock, [&w] { return w.queue.empty() && !w.busy; });
+}
+
+qint64 GuideStore::Import::rowId(qint64 handle)
+{
+    // Read after drain(): the writer has stored every channel handed over.
+    const std::vector<qint64> &ids = m_writer->rowIds;
+    return handle >= 0 && size_t(handle) < ids.size() ? ids[size_t(handle)] : -1;
+}
+
 void GuideStore::Import::commitBatch()
 {
     if (!exec("COMMIT") || !exec("BEGIN"))
@@ -422,48 +656,84 @@ void GuideStore::Import::commitBatch()
     m_inBatch = 0;
 }
 
+void GuideStore::Import::write(std::vector<Row> &rows)
+{
+    std::vector<qint64> &ids = m_writer->rowIds;
+    const QByteArray account = m_account.toUtf8();
+    for (Row &row : rows) {
+        if (m_failed)
+            return;
+        if (row.newChannel) {
+            sqlite3_bind_text(m_insertChannel, 1, account.constData(), int(account.size()), SQLITE_STATIC);
+            sqlite3_bind_int64(m_insertChannel, 2, m_gen);
+            const QByteArray &id = row.texts[0];
+            sqlite3_bind_text(m_insertChannel, 3, id.constData(), int(id.size()), SQLITE_STATIC);
+            const bool ok = sqlite3_step(m_insertChannel) == SQLITE_DONE;
+            sqlite3_reset(m_insertChannel);
+            if (!ok) {
+                m_failed = true;
+                return;
+            }
+            if (ids.size() <= size_t(row.channel))
+                ids.resize(size_t(row.channel) + 1, -1);
+            ids[size_t(row.channel)] = sqlite3_last_insert_rowid(m_db);
+            continue;
+        }
+        sqlite3_stmt *s = m_insertProgramme;
+        sqlite3_bind_int64(s, 1, ids[size_t(row.channel)]);
+        sqlite3_bind_int64(s, 2, row.start);
+        sqlite3_bind_int64(s, 3, row.stop);
+        for (int i = 0; i < int(row.texts.size()); ++i) {
+            const QByteArray &text = row.texts[size_t(i)];
+            if (text.isEmpty())
+                sqlite3_bind_null(s, 4 + i);
+            else
+                sqlite3_bind_text(s, 4 + i, text.constData(), int(text.size()), SQLITE_STATIC);
+        }
+        const bool ok = sqlite3_step(s) == SQLITE_DONE;
+        sqlite3_reset(s);
+        if (!ok) {
+            m_failed = true;
+            return;
+        }
+        if (++m_inBatch >= batchRows)
+            commitBatch();
+    }
+}
+
 qint64 GuideStore::Import::channel(const QString &xmltvId)
 {
-    if (const auto it = m_channels.constFind(xmltvId); it != m_channels.cend())
+    if (const auto it = m_handles.constFind(xmltvId); it != m_handles.cend())
         return *it;
-    if (m_failed)
+    if (m_failed || !m_writer)
         return -1;
-    const QByteArray account = m_account.toUtf8();
-    const QByteArray id = xmltvId.toUtf8();
-    sqlite3_bind_text(m_insertChannel, 1, account.constData(), int(account.size()), SQLITE_STATIC);
-    sqlite3_bind_int64(m_insertChannel, 2, m_gen);
-    sqlite3_bind_text(m_insertChannel, 3, id.constData(), int(id.size()), SQLITE_STATIC);
-    const bool ok = sqlite3_step(m_insertChannel) == SQLITE_DONE;
-    sqlite3_reset(m_insertChannel);
-    if (!ok) {
-        m_failed = true;
-        return -1;
-    }
-    const qint64 rowId = sqlite3_last_insert_rowid(m_db);
-    m_channels.insert(xmltvId, rowId);
-    return rowId;
+    // Stored by the writer in turn; its row id is known from then on.
+    const qint64 handle = m_handles.size();
+    m_handles.insert(xmltvId, handle);
+    Row &row = nextRow();
+    row.newChannel = true;
+    row.channel = handle;
+    encodeInto(m_writer->utf8, xmltvId, row.texts[0]);
+    return handle;
 }
 
 void GuideStore::Import::add(qint64 channel, const GuideProgramme &p)
 {
-    if (m_failed || channel < 0 || p.stop <= p.start)
+    if (m_failed || channel < 0 || channel >= m_handles.size() || p.stop <= p.start)
         return;
-    sqlite3_stmt *s = m_insertProgramme;
-    sqlite3_bind_int64(s, 1, channel);
-    sqlite3_bind_int64(s, 2, p.start);
-    sqlite3_bind_int64(s, 3, p.stop);
-    bindText(s, 4, p.title);
-    bindText(s, 5, p.subTitle);
-    bindText(s, 6, p.description);
-    bindText(s, 7, p.category);
-    bindText(s, 8, p.icon);
-    bindText(s, 9, p.episode);
-    const bool ok = sqlite3_step(s) == SQLITE_DONE;
-    sqlite3_reset(s);
-    if (!ok) {
-        m_failed = true;
-        return;
-    }
+    Row &row = nextRow();
+    row.newChannel = false;
+    row.channel = channel;
+    row.start = p.start;
+    row.stop = p.stop;
+    // Made UTF-8 here, so the writer has only SQLite's part to do.
+    QStringEncoder &utf8 = m_writer->utf8;
+    encodeInto(utf8, p.title, row.texts[0]);
+    encodeInto(utf8, p.subTitle, row.texts[1]);
+    encodeInto(utf8, p.description, row.texts[2]);
+    encodeInto(utf8, p.category, row.texts[3]);
+    encodeInto(utf8, p.icon, row.texts[4]);
+    encodeInto(utf8, p.episode, row.texts[5]);
     auto it = m_extents.find(channel);
     if (it == m_extents.end())
         m_extents.insert(channel, {p.start, p.stop, p.stop - p.start});
@@ -473,20 +743,24 @@ void GuideStore::Import::add(qint64 channel, const GuideProgramme &p)
         it->longest = std::max(it->longest, p.stop - p.start);
     }
     ++m_count;
-    if (++m_inBatch >= batchRows)
-        commitBatch();
+    if (m_filled >= rowsPerHandOver)
+        submit();
 }
 
 void GuideStore::Import::map(const QString &streamId, qint64 channel)
 {
+    drain();
     if (m_failed || channel < 0)
+        return;
+    const qint64 stored = rowId(channel);
+    if (stored < 0)
         return;
     const QByteArray account = m_account.toUtf8();
     const QByteArray id = streamId.toUtf8();
     sqlite3_bind_text(m_insertMap, 1, account.constData(), int(account.size()), SQLITE_STATIC);
     sqlite3_bind_int64(m_insertMap, 2, m_gen);
     sqlite3_bind_text(m_insertMap, 3, id.constData(), int(id.size()), SQLITE_STATIC);
-    sqlite3_bind_int64(m_insertMap, 4, channel);
+    sqlite3_bind_int64(m_insertMap, 4, stored);
     if (sqlite3_step(m_insertMap) != SQLITE_DONE)
         m_failed = true;
     sqlite3_reset(m_insertMap);
@@ -496,6 +770,19 @@ bool GuideStore::Import::finish(bool complete, const QString &message)
 {
     if (!m_db)
         return false;
+    drain();
+    if (m_writer) {
+        // From here on the handles are the stored channels.
+        for (auto it = m_handles.cbegin(); it != m_handles.cend(); ++it)
+            if (const qint64 stored = rowId(*it); stored >= 0)
+                m_channels.insert(it.key(), stored);
+        QHash<qint64, Extent> extents;
+        for (auto it = m_extents.cbegin(); it != m_extents.cend(); ++it)
+            if (const qint64 stored = rowId(it.key()); stored >= 0)
+                extents.insert(stored, *it);
+        m_extents = std::move(extents);
+        m_handles.clear();
+    }
     const auto recordMessage = [this, &message](bool switchGen) {
         Statement outcome(m_db, switchGen ? "UPDATE guide_account SET gen = ?2, updated = ?3, message = ?4 WHERE account = ?1"
                                           : "UPDATE guide_account SET message = ?4 WHERE account = ?1");

@@ -7,9 +7,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -48,8 +50,9 @@ struct GuideStatus
 // until the import ends. A complete import then replaces it; one that stopped early (a cut or
 // broken file) keeps what it read and, where it read nothing, what was there before.
 //
-// Thread-safe: the reads share one connection under a lock; an import has its own connection
-// and belongs to the thread that runs it.
+// Thread-safe: the reads share one connection under a lock (a window of every stream reads parts
+// of them on further ones meanwhile); an import has its own connection, which its writer thread
+// shares, and belongs to the thread that runs it.
 class GuideStore
 {
 public:
@@ -90,7 +93,7 @@ public:
         Import &operator=(const Import &) = delete;
 
         bool isOpen() const { return m_db != nullptr; }
-        // The guide channel of a file's channel id, made on first use.
+        // The handle of a file's channel id, made on first use; add() and map() take it.
         qint64 channel(const QString &xmltvId);
         void add(qint64 channel, const GuideProgramme &programme);
         // The account's stream `streamId` shows guide channel `channel`.
@@ -106,32 +109,48 @@ public:
         friend class GuideStore;
         Import(const QString &path, const QString &account);
         bool exec(const char *sql);
+        // Rows are written by a thread of the import's own while the file is still being read;
+        // the methods above only queue them. Both threads use the connection, never at once.
+        struct Row;
+        struct Writer;
+        void submit();
+        Row &nextRow();
+        void drain(); // until every queued row is written and the writer waits
+        void writeQueued(); // the writer thread
+        void write(std::vector<Row> &rows);
         void commitBatch();
+        qint64 rowId(qint64 handle);
 
         sqlite3 *m_db{nullptr};
         QString m_account;
         qint64 m_gen{0};
         qint64 m_oldGen{0};
         qint64 m_count{0};
-        qint64 m_inBatch{0};
-        bool m_failed{false};
-        QHash<QString, qint64> m_channels;
+        qint64 m_inBatch{0}; // the writer's
+        std::atomic<bool> m_failed{false};
+        QHash<QString, qint64> m_handles; // a file's channel id → its handle (what channel() gives)
+        QHash<QString, qint64> m_channels; // a file's channel id → its stored channel, once written
         struct Extent
         {
             qint64 first{0};
             qint64 last{0};
             qint64 longest{0};
         };
-        QHash<qint64, Extent> m_extents;
+        QHash<qint64, Extent> m_extents; // by handle while reading, by stored channel in finish()
         sqlite3_stmt *m_insertChannel{nullptr};
         sqlite3_stmt *m_insertProgramme{nullptr};
         sqlite3_stmt *m_insertMap{nullptr};
+        std::vector<Row> m_pending; // rows [0, m_filled) are to be written
+        size_t m_filled{0};
+        std::unique_ptr<Writer> m_writer;
     };
     std::unique_ptr<Import> beginImport(const QString &account);
 
 private:
     bool prepareSchema();
+    bool openExtraReaders(int count);
     QString m_path;
     std::mutex m_lock;
     sqlite3 *m_read{nullptr};
+    std::vector<sqlite3 *> m_extraReads; // a whole window's other parts, opened on first use
 };
