@@ -2,12 +2,11 @@
 // it never crashes or hangs, never delivers a programme that ends before it starts, stops with a
 // message whenever it stops early, and reads the same in any pieces.
 #include "fuzz_common.h"
+#include "../tests/common/gzip_bytes.h"
 
 #include "2_data/models/xmltv_reader.h"
 
 #include <QList>
-
-#include <zlib.h>
 
 using namespace fuzz;
 
@@ -40,21 +39,6 @@ Read readAll(const QByteArray &data, qsizetype piece)
     return outcome;
 }
 
-QByteArray gzip(const QByteArray &data)
-{
-    z_stream z{};
-    deflateInit2(&z, 1, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(qsizetype(deflateBound(&z, uLong(data.size()))) + 64, '\0');
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-    z.avail_in = uInt(data.size());
-    z.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(qsizetype(z.total_out));
-    deflateEnd(&z);
-    return out;
-}
-
 bool same(const Read &a, const Read &b)
 {
     if (a.whole != b.whole || a.programmes.size() != b.programmes.size())
@@ -82,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check(same(whole, pieces), "pieces change what is read", QString::number(piece));
     // Packed, the same text reads the same (the XML's own errors aside, gzip adds none).
     if (body.size() > 2 && !(uchar(body[0]) == 0x1f && uchar(body[1]) == 0x8b)) {
-        const Read packed = readAll(gzip(body), piece);
+        const Read packed = readAll(gzipBytes(body, 1), piece);
         check(same(whole, packed), "gzip changes what is read", QString::number(piece));
     }
     return 0;

@@ -1,4 +1,5 @@
 #include "common/demo_panel_process.h"
+#include "common/gzip_bytes.h"
 #include "common/test_env.h"
 #include "2_data/api/auth_api.h"
 #include "2_data/api/guide_import.h"
@@ -12,8 +13,6 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QtTest>
-
-#include <zlib.h>
 
 #include <ctime>
 
@@ -79,21 +78,6 @@ const QByteArray fixture = R"(<?xml version="1.0" encoding="UTF-8"?>
 </tv>
 )";
 
-QByteArray gzip(const QByteArray &data)
-{
-    z_stream z{};
-    deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(int(deflateBound(&z, uLong(data.size()))) + 64, '\0');
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-    z.avail_in = uInt(data.size());
-    z.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(qsizetype(z.total_out));
-    deflateEnd(&z);
-    return out;
-}
-
 struct Read
 {
     QHash<QString, QList<GuideProgramme>> programmes;
@@ -129,7 +113,6 @@ qint64 utc(int y, int mo, int d, int h, int mi)
 }
 
 } // namespace
-
 
 void TestXmltv::initTestCase()
 {
@@ -189,7 +172,7 @@ void TestXmltv::readsTheFixture()
 {
     QFETCH(bool, compressed);
     QFETCH(int, piece);
-    const Read read = readXmltv(compressed ? gzip(fixture) : fixture, piece);
+    const Read read = readXmltv(compressed ? gzipBytes(fixture) : fixture, piece);
     QVERIFY2(read.finished, qPrintable(read.error));
     QCOMPARE(read.programmes.keys().size(), 2);
     QVERIFY(!read.programmes.contains(QStringLiteral("other")));
@@ -224,7 +207,7 @@ void TestXmltv::brokenFiles_data()
     QTest::addColumn<QString>("error");
     QTest::addColumn<int>("readBeforeError"); // programmes of "one.uk" delivered anyway
 
-    const QByteArray packed = gzip(fixture);
+    const QByteArray packed = gzipBytes(fixture);
     QTest::newRow("gzip cut short") << packed.left(packed.size() - 12) << (qint64(1) << 30)
                                     << "The guide file ends early (incomplete gzip data)" << 3;
     QTest::newRow("plain cut short") << fixture.left(fixture.indexOf("<programme start=\"bad\"")) << (qint64(1) << 30)

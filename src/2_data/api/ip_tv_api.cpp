@@ -16,6 +16,18 @@
 
 namespace {
 
+// The current account when its stored playlist answers (a plain playlist); none otherwise.
+std::optional<UserModel> playlistAccount()
+{
+    try {
+        std::optional<UserModel> user = LocaleApi::currentUser();
+        if (user && PlaylistCatalogue::serves(*user))
+            return user;
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
 const QString apiPath = QStringLiteral("/player_api.php");
 
 // What a worker hands back: the decoded value or the error it raised. AppError is no
@@ -206,13 +218,7 @@ QCoro::Task<QList<ChannelSerie>> IpTvApi::getSeriesChannels(std::optional<QStrin
 
 QCoro::Task<std::optional<MovieDetail>> IpTvApi::getMovieDetails(QString streamId)
 {
-    std::optional<UserModel> user;
-    try {
-        user = LocaleApi::currentUser();
-    } catch (...) {
-        user.reset();
-    }
-    if (user && PlaylistCatalogue::serves(*user)) {
+    if (const std::optional<UserModel> user = playlistAccount()) {
         try {
             QCoro::Task<std::optional<MovieDetail>> reading = PlaylistCatalogue::instance()->movieDetail(*user, streamId);
             std::optional<MovieDetail> detail = co_await reading;
@@ -233,13 +239,7 @@ QCoro::Task<std::optional<MovieDetail>> IpTvApi::getMovieDetails(QString streamI
 
 QCoro::Task<std::optional<SerieDetails>> IpTvApi::getSerieDetails(QString seriesId)
 {
-    std::optional<UserModel> user;
-    try {
-        user = LocaleApi::currentUser();
-    } catch (...) {
-        user.reset();
-    }
-    if (user && PlaylistCatalogue::serves(*user)) {
+    if (const std::optional<UserModel> user = playlistAccount()) {
         // A playlist has no series details: its episode entries make the seasons.
         try {
             QCoro::Task<std::optional<SerieDetails>> reading = PlaylistCatalogue::instance()->serieDetail(*user, seriesId);
