@@ -73,10 +73,11 @@ AppScreen {
         color: VodPalette.browserBackground
     }
 
-    // The posters' darkening over their lower half, one for all of them.
+    // The posters' darkening over their lower half (transparent at the middle, black at 80 % at
+    // the bottom), one for all of them.
     Gradient {
         id: posterShade
-        GradientStop { position: 0.5; color: "transparent" }
+        GradientStop { position: 0.0; color: "transparent" }
         GradientStop { position: 1.0; color: AppTheme.alpha("black", 0.8) }
     }
 
@@ -204,8 +205,13 @@ AppScreen {
                             busyIndicator: false
                         }
                     }
+                    // Over the lower half only: the upper half of the shade is transparent, and
+                    // blending it cost the renderer a whole poster's pixels for nothing.
                     Rectangle {
-                        anchors.fill: parent
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.bottom: parent.bottom
+                        height: parent.height / 2
                         radius: 16
                         gradient: posterShade
                     }
