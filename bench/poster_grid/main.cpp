@@ -19,6 +19,7 @@
 #include "4_services/player/player_engine.h"
 #include "4_services/vod_browser.h"
 #include "5_app/app_root.h"
+#include "5_app/idle_incubation.h"
 #include "5_app/network_images.h"
 #include "common/process_memory.h"
 #include "../common/frame_clock.h"
@@ -138,6 +139,8 @@ int main(int argc, char **argv)
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral(TESSEL_QML_IMPORT_DIR));
     NetworkImageFactory::install(&engine);
+    // As the application sets up its engine: QML made asynchronously in slices whenever the loop is free.
+    IdleIncubation::install(&engine);
     QQmlComponent component(&engine);
     component.setData("import QtQuick\nimport Tessel\nWindow { width: 1280; height: 720; visible: true\n"
                       "  MoviesScreen { objectName: \"moviesScreen\"; anchors.fill: parent } }\n",

@@ -215,6 +215,7 @@ CatalogueSearch::~CatalogueSearch()
     m_live.setRows({}, {});
     m_movies.setRows({}, {});
     m_series.setRows({}, {});
+    m_sample.setRows({}, {});
     releaseOffThread(std::move(m_catalogue));
 }
 
@@ -298,6 +299,10 @@ void CatalogueSearch::setCatalogue(std::shared_ptr<const SearchCatalogue> catalo
 {
     std::shared_ptr<const SearchCatalogue> old = std::exchange(m_catalogue, std::move(catalogue));
     m_error.clear();
+    QList<int> first;
+    for (int row = 0; row < std::min<qsizetype>(sampleSize, m_catalogue->movies.size()); ++row)
+        first.append(row);
+    m_sample.setRows(m_catalogue, std::move(first));
     setStatus(Status::Ready);
     // What was typed while the lists came in.
     refilter();

@@ -134,6 +134,9 @@ class CatalogueSearch : public QObject
     Q_PROPERTY(SearchResultModel *live READ live CONSTANT)
     Q_PROPERTY(SearchResultModel *movies READ movies CONSTANT)
     Q_PROPERTY(SearchResultModel *series READ series CONSTANT)
+    // The first few movies of the catalogue, whatever the text: cards the screen can draw out of
+    // sight before the first keystroke, so that the first results draw nothing new.
+    Q_PROPERTY(SearchResultModel *sample READ sample CONSTANT)
     // From this many catalogue items on, the filter runs off the UI thread.
     Q_PROPERTY(int backgroundFrom READ backgroundFrom WRITE setBackgroundFrom NOTIFY backgroundFromChanged)
 public:
@@ -150,6 +153,9 @@ public:
     SearchResultModel *live() { return &m_live; }
     SearchResultModel *movies() { return &m_movies; }
     SearchResultModel *series() { return &m_series; }
+    SearchResultModel *sample() { return &m_sample; }
+    // How many items the sample holds at most.
+    static constexpr int sampleSize = 6;
     int backgroundFrom() const { return m_backgroundFrom; }
     void setBackgroundFrom(int items);
 
@@ -183,6 +189,7 @@ private:
     SearchResultModel m_live{TypeCategory::live};
     SearchResultModel m_movies{TypeCategory::movies};
     SearchResultModel m_series{TypeCategory::series};
+    SearchResultModel m_sample{TypeCategory::movies};
     int m_backgroundFrom{20000};
     // The newest text's number: a filter that sees a higher one stops, its result is dropped.
     std::shared_ptr<std::atomic<int>> m_generation{std::make_shared<std::atomic<int>>(0)};

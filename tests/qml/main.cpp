@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include "5_app/idle_incubation.h"
 #include "5_app/network_images.h"
 #include "5_app/remote_keys.h"
 #include "4_services/autostart_bridge.h"
@@ -32,6 +33,8 @@ public Q_SLOTS:
         engine->addImportPath(QStringLiteral(TESSEL_QML_IMPORT_DIR));
         // Images load as in the application: through the disk cache, with its transfer limit.
         NetworkImageFactory::install(engine);
+        // QML made asynchronously as in the application: in slices whenever the loop is free.
+        IdleIncubation::install(engine);
         qmlRegisterSingletonInstance("TesselTest", 1, 0, "TestSupport", m_support);
     }
 

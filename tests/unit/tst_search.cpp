@@ -49,6 +49,8 @@ private Q_SLOTS:
     void matches_data();
     void matches();
     void keystrokesChangeRowsInPlace();
+    void sampleIsTheFirstMovies_data();
+    void sampleIsTheFirstMovies();
     void typedDuringDownloadThenFiltered_data();
     void typedDuringDownloadThenFiltered();
     void newerTextWins();
@@ -183,6 +185,38 @@ void TestSearch::keystrokesChangeRowsInPlace()
     search.setCatalogue(SearchCatalogue::build(decodeRows<ChannelLive>(R"([{"stream_id":9,"name":"Sky Max"}])"), {}, {}));
     QCOMPARE(ids(live), QStringList{"9"});
     QCOMPARE(resets.count(), 1);
+}
+
+void TestSearch::sampleIsTheFirstMovies_data()
+{
+    QTest::addColumn<int>("movies");
+    QTest::addColumn<int>("sampled");
+    QTest::newRow("none") << 0 << 0;
+    QTest::newRow("fewer than a sample") << 3 << 3;
+    QTest::newRow("more than a sample") << 9 << CatalogueSearch::sampleSize;
+}
+
+// The cards drawn out of sight before the first keystroke: the catalogue's first movies, there
+// with every download and whatever is typed.
+void TestSearch::sampleIsTheFirstMovies()
+{
+    QFETCH(int, movies);
+    QFETCH(int, sampled);
+    QStringList rows;
+    QStringList expected;
+    for (int i = 0; i < movies; ++i) {
+        rows << QStringLiteral(R"({"stream_id":%1,"name":"Movie %1"})").arg(i + 10);
+        if (i < sampled)
+            expected << QString::number(i + 10);
+    }
+    CatalogueSearch search;
+    QCOMPARE(search.sample()->count(), 0);
+    const QByteArray json = ('[' + rows.join(',') + ']').toUtf8();
+    search.setCatalogue(SearchCatalogue::build({}, decodeRows<ChannelMovie>(json.constData()), {}));
+    QCOMPARE(ids(*search.sample()), expected);
+    search.setQuery(QStringLiteral("nothing like it"));
+    QCOMPARE(search.movies()->count(), 0);
+    QCOMPARE(ids(*search.sample()), expected);
 }
 
 void TestSearch::typedDuringDownloadThenFiltered_data()

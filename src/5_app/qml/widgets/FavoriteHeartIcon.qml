@@ -21,17 +21,22 @@ Item {
     implicitHeight: implicitWidth
 
     function toggle() {
-        if (toggler.toggle(heart.isFavorite))
+        const toggler = togglerComponent.createObject(heart, {
+            favoritesCubit: AppRoot.favoritesCubit, type: heart.type, item: heart.item
+        }) as FavoriteToggle
+        const added = toggler.toggle(heart.isFavorite)
+        toggler.destroy()
+        if (added)
             MessageBars.show("Favorites", "Added to favorites", VodPalette.noticeGreen, 1000)
         else
             MessageBars.show("Favorites", "Removed from favorites", VodPalette.noticeGrey, 1000)
     }
 
-    FavoriteToggle {
-        id: toggler
-        favoritesCubit: AppRoot.favoritesCubit
-        type: heart.type
-        item: heart.item
+    // Made for a click only: a grid scrolled by a held key makes a heart for every poster it
+    // passes, and a toggle that follows the favourites holder costs each of them.
+    Component {
+        id: togglerComponent
+        FavoriteToggle {}
     }
 
     Rectangle {

@@ -73,6 +73,14 @@ AppScreen {
         color: VodPalette.browserBackground
     }
 
+    // The posters' darkening over their lower half (transparent at the middle, black at 80 % at
+    // the bottom), one for all of them.
+    Gradient {
+        id: posterShade
+        GradientStop { position: 0.0; color: "transparent" }
+        GradientStop { position: 1.0; color: AppTheme.alpha("black", 0.8) }
+    }
+
     AppBarLive {
         id: appBar
         objectName: "appBar"
@@ -191,15 +199,21 @@ AppScreen {
                             source: cell.icon
                             fillMode: Image.PreserveAspectCrop
                             fallbackIcon: "movie"
+                            // The card's surface is the placeholder: a spinner made and dropped
+                            // for every poster of every row the held key scrolls in kept the
+                            // UI thread from its frames.
+                            busyIndicator: false
                         }
                     }
+                    // Over the lower half only: the upper half of the shade is transparent, and
+                    // blending it cost the renderer a whole poster's pixels for nothing.
                     Rectangle {
-                        anchors.fill: parent
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.bottom: parent.bottom
+                        height: parent.height / 2
                         radius: 16
-                        gradient: Gradient {
-                            GradientStop { position: 0.5; color: "transparent" }
-                            GradientStop { position: 1.0; color: AppTheme.alpha("black", 0.8) }
-                        }
+                        gradient: posterShade
                     }
                     // The rating: amber star and white text on black (series: black on amber).
                     Rectangle {
@@ -208,27 +222,32 @@ AppScreen {
                         anchors.top: parent.top
                         anchors.right: parent.right
                         anchors.margins: 6
-                        width: ratingRow.implicitWidth + 10
-                        height: ratingRow.implicitHeight + 4
+                        width: star.implicitWidth + 2 + ratingText.implicitWidth + 10
+                        height: Math.max(star.implicitHeight, ratingText.implicitHeight) + 4
                         radius: 6
                         color: cell.seriesBadge ? VodPalette.amber : AppTheme.alpha("black", 0.87)
-                        Row {
-                            id: ratingRow
-                            anchors.centerIn: parent
-                            spacing: 2
-                            Text {
-                                text: "star"
-                                color: cell.seriesBadge ? "black" : VodPalette.amber
-                                font.family: AppTheme.iconFamily
-                                font.pixelSize: cell.seriesBadge ? (screen.compact ? 8 : 10) : 12
-                            }
-                            Text {
-                                text: cell.rating
-                                color: cell.seriesBadge ? "black" : "white"
-                                font.family: AppTheme.fontFamily
-                                font.pixelSize: cell.seriesBadge ? (screen.compact ? 8 : 10) : 12
-                                font.bold: true
-                            }
+                        // Anchored rather than in a Row: no positioner to run for every
+                        // poster scrolled in.
+                        Text {
+                            id: star
+                            anchors.left: parent.left
+                            anchors.leftMargin: 5
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "star"
+                            color: cell.seriesBadge ? "black" : VodPalette.amber
+                            font.family: AppTheme.iconFamily
+                            font.pixelSize: cell.seriesBadge ? (screen.compact ? 8 : 10) : 12
+                        }
+                        Text {
+                            id: ratingText
+                            anchors.left: star.right
+                            anchors.leftMargin: 2
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: cell.rating
+                            color: cell.seriesBadge ? "black" : "white"
+                            font.family: AppTheme.fontFamily
+                            font.pixelSize: cell.seriesBadge ? (screen.compact ? 8 : 10) : 12
+                            font.bold: true
                         }
                     }
                     FavoriteHeartIcon {

@@ -25,15 +25,49 @@ AppScreen {
 
     Component.onCompleted: {
         searchModel.load()
-        // One hidden card, made bit by bit while the catalogue downloads: the first card of a
-        // kind costs far more than the next ones, and the first keystroke should not pay it.
-        cardWarmUp.setSource("SearchResultCard.qml", { name: "", icon: "" })
+        // One card, made bit by bit while the catalogue downloads: the first card of a kind
+        // costs far more than the next ones, and the first keystroke should not pay it.
+        firstDraw.setSource("SearchResultCard.qml",
+                            { name: firstDraw.alphabet, icon: AppTheme.logo, width: 120, height: 168 })
     }
 
-    Loader {
-        id: cardWarmUp
-        visible: false
-        asynchronous: true
+    // What the first results draw (a card with a picture and a name, the tab counts' digits,
+    // the field's cursor; then a row of the catalogue's own cards), drawn under the page's
+    // background while the catalogue downloads and before the first keystroke. The graphics
+    // driver prepares each new kind of drawing on its first frame (tens of milliseconds on a
+    // software renderer), and the UI thread waits for that frame: better while the screen waits
+    // than on the first keystrokes.
+    Item {
+        id: firstDrawLayer
+        objectName: "firstDrawLayer"
+        width: screen.width
+        height: 240
+        // Gone once the results have been drawn for real; never reached by keys or clicks.
+        visible: screen._rowsReady < 3
+        enabled: false
+        Loader {
+            id: firstDraw
+            readonly property string alphabet: "abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789()"
+            asynchronous: true
+        }
+        Text {
+            text: firstDraw.alphabet
+            font.family: AppTheme.fontFamily
+            font.pixelSize: 15
+            font.bold: true
+        }
+        TextInput {
+            text: firstDraw.alphabet
+            readOnly: true
+            cursorVisible: true
+            activeFocusOnPress: false
+            font: AppTheme.bodyLarge
+        }
+        SearchResultRow {
+            objectName: "sampleRow"
+            title: "Movies"
+            results: searchModel.sample
+        }
     }
 
     // How many of the "All" page's rows take results (0 to 3). The first results give the rows
