@@ -9,6 +9,11 @@
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" bench_search [--live N] [--movies N] [--series N]
 //                                                         [--word WORD] [--rounds N]
+//                                                         [--driver-cache DIR]
+//
+// Each run has a fresh cache directory, so the graphics driver compiles its shaders anew: the
+// first start after installing. --driver-cache keeps Mesa's shader cache in DIR instead; a
+// second run with the same DIR measures every later start.
 #include "../common/bench_setup.h"
 #include "../common/frame_clock.h"
 #include "../common/stall_meter.h"
@@ -81,6 +86,10 @@ QStringList roundTexts(const QString &word)
 int main(int argc, char **argv)
 {
     useX11OpenGL();
+    // Read by the driver when it loads, before the application exists.
+    for (int i = 1; i + 1 < argc; ++i)
+        if (qstrcmp(argv[i], "--driver-cache") == 0)
+            qputenv("MESA_SHADER_CACHE_DIR", argv[i + 1]);
     QGuiApplication app(argc, argv);
     PlayerEngine::initialiseProcess();
     g_clock.start();
@@ -247,6 +256,10 @@ int main(int argc, char **argv)
     std::printf("catalogue  %d live, %d movies, %d series; loaded in %.1f s; word \"%s\", %d rounds, %zu keystrokes, "
                 "at most %d results\n",
                 live, movies, series, loadSeconds, qPrintable(word), rounds, keyToFrame.size(), mostResults);
+    std::printf("driver     shader cache %s\n",
+                qEnvironmentVariableIsSet("MESA_SHADER_CACHE_DIR")
+                    ? "kept by --driver-cache (from its second run: a later start)"
+                    : "fresh (a first start after installing: the driver compiles every shader anew)");
     std::printf("search     key to drawn results: median %7.2f ms  p95 %7.2f ms  max %7.2f ms; longest UI stall %6.2f ms\n",
                 percentile(keyToFrame, 0.5), ourP95, percentile(keyToFrame, 1.0), longestStallMs);
     std::printf("baseline   plain filter on the UI thread, filtering alone: median %7.2f ms  p95 %7.2f ms  max %7.2f ms\n",
