@@ -2,8 +2,9 @@
 //   1. The first load of a playlist account through the catalogue client, as the home screen
 //      makes it (download, parse and store off the UI thread): time, the UI thread's longest
 //      stall (a 1 ms precise timer), and the peak resident memory it added against the file size.
-//   2. Parse and store of the same file alone (PlaylistStore::import) against a line-by-line
-//      QString + QRegularExpression parse into plain structs, in the same run (best of --runs).
+//   2. Parse and store of the same file alone (PlaylistStore::import), as a first import (a new
+//      store) and as a refresh (replacing the stored one), against a line-by-line QString +
+//      QRegularExpression parse into plain structs, in the same run (best of --runs each).
 //   3. Reopening the stored account: a new store connection listing its first live category, and
 //      the same through the catalogue client.
 //
@@ -146,15 +147,23 @@ QCoro::Task<int> run(int entries, int runs)
     }
     const double fileMiB = double(reply.body.size()) / (1 << 20);
 
-    // 2. Parse and store against the regular-expression parse, best of `runs` each.
-    double storeMs = 1e18, regexMs = 1e18;
+    // 2. Parse and store against the regular-expression parse, best of `runs` each. A first import
+    //    writes a new store; a refresh replaces the stored one, and the file system then starts
+    //    writing the new file out as it takes the old one's place (ext4 does so on such a rename).
+    double firstMs = 1e18, refreshMs = 1e18, regexMs = 1e18;
     int stored = 0;
     std::size_t parsed = 0;
     const QString database = env.root() + QStringLiteral("/bench.sqlite");
     for (int i = 0; i < runs; ++i) {
         clock.start();
-        stored = PlaylistStore::import(file, database, QUrl(address), QDateTime::currentDateTime()).entries;
-        storeMs = std::min(storeMs, msSince(clock));
+        stored = PlaylistStore::import(file, env.root() + QStringLiteral("/first-%1.sqlite").arg(i), QUrl(address),
+                                       QDateTime::currentDateTime()).entries;
+        firstMs = std::min(firstMs, msSince(clock));
+        if (i == 0)
+            PlaylistStore::import(file, database, QUrl(address), QDateTime::currentDateTime());
+        clock.start();
+        PlaylistStore::import(file, database, QUrl(address), QDateTime::currentDateTime());
+        refreshMs = std::min(refreshMs, msSince(clock));
         clock.start();
         parsed = regexParse(file).size();
         regexMs = std::min(regexMs, msSince(clock));
@@ -175,15 +184,18 @@ QCoro::Task<int> run(int entries, int runs)
     const qsizetype listed = (co_await listing).size();
     const double clientMs = msSince(clock);
 
-    const double speedRatio = regexMs / storeMs;
+    const double firstRatio = regexMs / firstMs, refreshRatio = regexMs / refreshMs;
     const double memoryRatio = double(peakAdded) / 1024.0 / fileMiB;
     std::printf("playlist: %d entries asked, %.1f MB; stored %d, regex parse found %zu\n", entries, fileMiB, stored, parsed);
     std::printf("first load through the catalogue client (download, parse, store): %.0f ms\n", firstLoadMs);
     std::printf("  peak resident memory added: %.1f MB = %.2fx the file (target < 2x): %s\n", double(peakAdded) / 1024.0,
                 memoryRatio, verdict(peakAdded > 0 && memoryRatio < 2.0));
     std::printf("  longest UI-thread stall: %.1f ms (target <= 33 ms): %s\n", stall, verdict(stall <= 33.0));
-    std::printf("parse and store: %.0f ms; baseline QString + QRegularExpression parse: %.0f ms\n", storeMs, regexMs);
-    std::printf("  speed ratio %.1fx (target >= 5x): %s\n", speedRatio, verdict(speedRatio >= 5.0));
+    std::printf("baseline QString + QRegularExpression parse: %.0f ms\n", regexMs);
+    std::printf("parse and store, first import: %.0f ms, speed ratio %.1fx (target >= 5x): %s\n", firstMs, firstRatio,
+                verdict(firstRatio >= 5.0));
+    std::printf("parse and store, refresh replacing the stored playlist: %.0f ms, speed ratio %.1fx (target >= 5x): %s\n",
+                refreshMs, refreshRatio, verdict(refreshRatio >= 5.0));
     std::printf("reopen and list the first category (%lld channels): %.1f ms (target < 200 ms): %s\n",
                 (long long)firstCount, reopenMs, verdict(reopenMs < 200.0));
     std::printf("  through the catalogue client (%lld channels): %.1f ms (target < 200 ms): %s\n", (long long)listed,
