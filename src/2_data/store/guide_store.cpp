@@ -58,6 +58,30 @@ private:
     sqlite3_stmt *m_stmt{nullptr};
 };
 
+// Which of an account's guide generations a deletion takes.
+enum class Generations { all, newerThan, only };
+
+// Deletes an account's programmes, channels and stream map of the generations asked.
+void deleteGuideRows(sqlite3 *db, const QString &account, Generations which, qint64 gen = 0)
+{
+    static constexpr const char *statements[3][3] = {
+        {"DELETE FROM programme WHERE channel IN (SELECT id FROM guide_channel WHERE account = ?1)",
+         "DELETE FROM guide_channel WHERE account = ?1", "DELETE FROM guide_map WHERE account = ?1"},
+        {"DELETE FROM programme WHERE channel IN (SELECT id FROM guide_channel WHERE account = ?1 AND gen > ?2)",
+         "DELETE FROM guide_channel WHERE account = ?1 AND gen > ?2",
+         "DELETE FROM guide_map WHERE account = ?1 AND gen > ?2"},
+        {"DELETE FROM programme WHERE channel IN (SELECT id FROM guide_channel WHERE account = ?1 AND gen = ?2)",
+         "DELETE FROM guide_channel WHERE account = ?1 AND gen = ?2",
+         "DELETE FROM guide_map WHERE account = ?1 AND gen = ?2"}};
+    for (const char *sql : statements[int(which)]) {
+        Statement query(db, sql);
+        query.bind(1, account);
+        if (which != Generations::all)
+            query.bind(2, gen);
+        query.run();
+    }
+}
+
 void bindText(sqlite3_stmt *stmt, int index, const QString &text)
 {
     if (text.isEmpty()) {
@@ -427,13 +451,10 @@ void GuideStore::removeAccount(const QString &account)
 {
     std::lock_guard guard(m_lock);
     execute(m_read, "BEGIN IMMEDIATE");
-    for (const char *sql : {"DELETE FROM programme WHERE channel IN (SELECT id FROM guide_channel WHERE account = ?1)",
-                            "DELETE FROM guide_channel WHERE account = ?1", "DELETE FROM guide_map WHERE account = ?1",
-                            "DELETE FROM guide_account WHERE account = ?1"}) {
-        Statement query(m_read, sql);
-        query.bind(1, account);
-        query.run();
-    }
+    deleteGuideRows(m_read, account, Generations::all);
+    Statement forget(m_read, "DELETE FROM guide_account WHERE account = ?1");
+    forget.bind(1, account);
+    forget.run();
     execute(m_read, "COMMIT");
 }
 
@@ -518,15 +539,7 @@ GuideStore::Import::Import(const QString &path, const QString &account) : m_acco
             m_gen = gens.integer(1) + 1;
         }
     }
-    for (const char *sql :
-         {"DELETE FROM programme WHERE channel IN (SELECT id FROM guide_channel WHERE account = ?1 AND gen > ?2)",
-          "DELETE FROM guide_channel WHERE account = ?1 AND gen > ?2",
-          "DELETE FROM guide_map WHERE account = ?1 AND gen > ?2"}) {
-        Statement query(m_db, sql);
-        query.bind(1, account);
-        query.bind(2, m_oldGen);
-        query.run();
-    }
+    deleteGuideRows(m_db, account, Generations::newerThan, m_oldGen);
     if (!execute(m_db, "COMMIT")) {
         sqlite3_close(m_db);
         m_db = nullptr;
@@ -796,16 +809,7 @@ bool GuideStore::Import::finish(bool complete, const QString &message)
         // Nothing usable was read: the stored guide stays as it was; only the outcome changes.
         exec("ROLLBACK");
         exec("BEGIN");
-        const char *drop[] = {
-            "DELETE FROM programme WHERE channel IN (SELECT id FROM guide_channel WHERE account = ?1 AND gen = ?2)",
-            "DELETE FROM guide_channel WHERE account = ?1 AND gen = ?2",
-            "DELETE FROM guide_map WHERE account = ?1 AND gen = ?2"};
-        for (const char *sql : drop) {
-            Statement query(m_db, sql);
-            query.bind(1, m_account);
-            query.bind(2, m_gen);
-            query.run();
-        }
+        deleteGuideRows(m_db, m_account, Generations::only, m_gen);
         recordMessage(false);
         return exec("COMMIT") && !m_failed;
     }
@@ -886,16 +890,7 @@ bool GuideStore::Import::finish(bool complete, const QString &message)
         m_failed = true;
         return false;
     }
-    const char *dropOld[] = {
-        "DELETE FROM programme WHERE channel IN (SELECT id FROM guide_channel WHERE account = ?1 AND gen = ?2)",
-        "DELETE FROM guide_channel WHERE account = ?1 AND gen = ?2",
-        "DELETE FROM guide_map WHERE account = ?1 AND gen = ?2"};
-    for (const char *sql : dropOld) {
-        Statement query(m_db, sql);
-        query.bind(1, m_account);
-        query.bind(2, m_oldGen);
-        query.run();
-    }
+    deleteGuideRows(m_db, m_account, Generations::only, m_oldGen);
     const bool ok = exec("COMMIT") && !m_failed;
     // Give the space of the old guide back to the file's free list without blocking readers.
     sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
