@@ -16,7 +16,7 @@
 #include "3_logic/catalogue_list_model.h"
 #include "4_services/epg_timeline.h"
 #include "4_services/player/player_engine.h"
-#include "5_app/network_images.h"
+#include "5_app/qml_engine_setup.h"
 #include "common/process_memory.h"
 #include "../common/bench_setup.h"
 #include "../common/frame_clock.h"
@@ -170,8 +170,8 @@ int main(int argc, char **argv)
     }
 
     QQmlEngine engine;
-    engine.addImportPath(QStringLiteral(TESSEL_QML_IMPORT_DIR));
-    NetworkImageFactory::install(&engine);
+    // As the application sets up its engine.
+    setUpQmlEngine(&engine, QStringLiteral(TESSEL_QML_IMPORT_DIR));
     QQmlComponent component(&engine);
     // Importing Tessel loads the module that holds the screen's file.
     component.setData("import QtQuick\nimport QtQuick.Controls\nimport Tessel\nWindow { width: 1280; height: 720; visible: true\n"

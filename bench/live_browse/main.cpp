@@ -16,7 +16,7 @@
 #include "4_services/player/live_tv_browser.h"
 #include "4_services/player/player_engine.h"
 #include "5_app/app_root.h"
-#include "5_app/network_images.h"
+#include "5_app/qml_engine_setup.h"
 #include "common/process_memory.h"
 #include "../common/frame_clock.h"
 
@@ -153,8 +153,8 @@ int main(int argc, char **argv)
         return 1;
 
     QQmlEngine engine;
-    engine.addImportPath(QStringLiteral(TESSEL_QML_IMPORT_DIR));
-    NetworkImageFactory::install(&engine);
+    // As the application sets up its engine.
+    setUpQmlEngine(&engine, QStringLiteral(TESSEL_QML_IMPORT_DIR));
     QQmlComponent component(&engine);
     component.setData("import QtQuick\nimport Tessel\nWindow { width: 1280; height: 720; visible: true\n"
                       "  LiveTvScreen { objectName: \"liveTvScreen\"; anchors.fill: parent } }\n",

@@ -19,8 +19,7 @@
 #include "4_services/player/player_engine.h"
 #include "4_services/vod_browser.h"
 #include "5_app/app_root.h"
-#include "5_app/idle_incubation.h"
-#include "5_app/network_images.h"
+#include "5_app/qml_engine_setup.h"
 #include "common/process_memory.h"
 #include "../common/frame_clock.h"
 
@@ -137,10 +136,8 @@ int main(int argc, char **argv)
                            && categories.status() != MovieCatyBloc::Status::MovieCatyInitial; });
 
     QQmlEngine engine;
-    engine.addImportPath(QStringLiteral(TESSEL_QML_IMPORT_DIR));
-    NetworkImageFactory::install(&engine);
-    // As the application sets up its engine: QML made asynchronously in slices whenever the loop is free.
-    IdleIncubation::install(&engine);
+    // As the application sets up its engine.
+    setUpQmlEngine(&engine, QStringLiteral(TESSEL_QML_IMPORT_DIR));
     QQmlComponent component(&engine);
     component.setData("import QtQuick\nimport Tessel\nWindow { width: 1280; height: 720; visible: true\n"
                       "  MoviesScreen { objectName: \"moviesScreen\"; anchors.fill: parent } }\n",

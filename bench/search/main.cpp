@@ -24,8 +24,7 @@
 #include "2_data/api/ip_tv_api.h"
 #include "3_logic/catalogue_search.h"
 #include "4_services/player/player_engine.h"
-#include "5_app/idle_incubation.h"
-#include "5_app/network_images.h"
+#include "5_app/qml_engine_setup.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -121,10 +120,8 @@ int main(int argc, char **argv)
         return 1;
 
     QQmlEngine engine;
-    engine.addImportPath(QStringLiteral(TESSEL_QML_IMPORT_DIR));
-    NetworkImageFactory::install(&engine);
-    // As the application sets up its engine: QML made asynchronously in slices whenever the loop is free.
-    IdleIncubation::install(&engine);
+    // As the application sets up its engine.
+    setUpQmlEngine(&engine, QStringLiteral(TESSEL_QML_IMPORT_DIR));
 
     // The three lists decoded alone, as the catalogue client hands them over.
     std::fprintf(stderr, "bench_search: decoding the lists alone\n");

@@ -1,7 +1,6 @@
 #include "5_app/app_root.h"
 #include "1_foundation/log.h"
-#include "5_app/idle_incubation.h"
-#include "5_app/network_images.h"
+#include "5_app/qml_engine_setup.h"
 #include "5_app/remote_keys.h"
 #include "5_app/router.h"
 #include "4_services/autostart_bridge.h"
@@ -154,11 +153,7 @@ int main(int argc, char *argv[])
     loadAutostartPlugin();
 
     QQmlEngine engine;
-    engine.addImportPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../qml"));
-    // Logos and posters through one bounded disk cache, with a limit on stalled transfers.
-    NetworkImageFactory::install(&engine);
-    // Asynchronous creation (item views' prepared rows) in slices whenever the loop is free.
-    IdleIncubation::install(&engine);
+    setUpQmlEngine(&engine, QCoreApplication::applicationDirPath() + QStringLiteral("/../qml"));
     QPointer<QWindow> mainWindow;
     QObject::connect(&instance, &SingleInstance::raiseRequested, &engine, [&mainWindow] {
         logLine(lcApp(), QStringLiteral("Raise requested by a second launch"));

@@ -1,7 +1,6 @@
 #include "test_support.h"
 
-#include "5_app/idle_incubation.h"
-#include "5_app/network_images.h"
+#include "5_app/qml_engine_setup.h"
 #include "5_app/remote_keys.h"
 #include "4_services/autostart_bridge.h"
 
@@ -30,11 +29,7 @@ public Q_SLOTS:
     }
     void qmlEngineAvailable(QQmlEngine *engine)
     {
-        engine->addImportPath(QStringLiteral(TESSEL_QML_IMPORT_DIR));
-        // Images load as in the application: through the disk cache, with its transfer limit.
-        NetworkImageFactory::install(engine);
-        // QML made asynchronously as in the application: in slices whenever the loop is free.
-        IdleIncubation::install(engine);
+        setUpQmlEngine(engine, QStringLiteral(TESSEL_QML_IMPORT_DIR));
         qmlRegisterSingletonInstance("TesselTest", 1, 0, "TestSupport", m_support);
     }
 
