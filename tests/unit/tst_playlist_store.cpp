@@ -21,6 +21,7 @@ private Q_SLOTS:
     void storeIsOwnerOnly();
     void onlyNetworkStreamsAreKept();
     void largePlaylistReadsBackWhole();
+    void playlistParsedInPartsReadsAsOne();
     void olderStoreIsNotRead();
 
 private:
@@ -321,6 +322,38 @@ void TestPlaylistStore::largePlaylistReadsBackWhole()
     for (const QString &id : {QStringLiteral("nothing"), QStringLiteral("0123456789abcdef-1"), QStringLiteral("ffffffffffffffff")})
         QVERIFY(!store.playback(id));
     QCOMPARE(names(store.searchLive(QStringLiteral("ch 8999xxx"))).size(), 2);
+}
+
+void TestPlaylistStore::playlistParsedInPartsReadsAsOne()
+{
+    // Long enough to be parsed in many parts at once: entries without an address, options before
+    // an #EXTINF (which starts afresh), and a second header line far down that changes the
+    // catch-up default from the entry it sits in onwards, must read as one parser reads them.
+    QByteArray text("#EXTM3U url-tvg=\"http://g.test/1.xml\" catchup=\"shift\"\n");
+    QStringList expected;
+    for (int i = 0; i < 12000; ++i) {
+        const QByteArray name = "Ch " + QByteArray::number(i) + QByteArray(i % 40, 'n');
+        if (i % 1000 == 999)
+            text += "#EXTINF:-1,Lost " + QByteArray::number(i) + "\n";
+        text += "#EXTVLCOPT:http-user-agent=Dropped\n#EXTINF:-1 group-title=\"G" + QByteArray::number(i % 5) + "\"," + name + "\n";
+        if (i == 7000)
+            text += "#EXTM3U x-tvg-url=\"http://g.test/2.xml\" catchup=\"append\"\n";
+        text += "http://s.test/" + QByteArray::number(i) + "\n";
+        expected << QString::fromLatin1(name) + QLatin1String(i < 7000 ? " shift" : " append");
+    }
+    const QString file = path(QStringLiteral("parts"));
+    const PlaylistStore::ImportResult result = PlaylistStore::importBytes(text, file, m_base, QDateTime::currentDateTime());
+    QCOMPARE(result.entries, 12000);
+    QCOMPARE(result.withoutAddress, 12);
+    const PlaylistStore store(file);
+    QCOMPARE(store.guideUrls(), (QStringList{"http://g.test/1.xml", "http://g.test/2.xml"}));
+    QStringList read;
+    for (const ChannelLive &c : store.liveChannels(std::nullopt)) {
+        const PlaylistStore::Playback entry = *store.playback(*c.streamId);
+        QVERIFY(entry.userAgent.isEmpty());
+        read << c.name.value_or(QString()) + u' ' + entry.catchup;
+    }
+    QCOMPARE(read, expected);
 }
 
 void TestPlaylistStore::olderStoreIsNotRead()

@@ -116,6 +116,12 @@ void PlaylistParser::Entry::clear()
     hasInfo = false;
 }
 
+void PlaylistParser::resumeAt(const Header &header, bool atStart)
+{
+    m_header = header;
+    m_first = atStart;
+}
+
 void PlaylistParser::feed(const char *data, std::size_t size)
 {
     std::string_view chunk(data, size);
@@ -173,7 +179,7 @@ void PlaylistParser::line(std::string_view text)
         infoLine(text.substr(8));
     } else if (startsWithNoCase(text, "#EXTM3U")) {
         m_sawHeader = true;
-        headerLine(text.substr(7));
+        readHeaderLine(text.substr(7), m_header);
     } else if (startsWithNoCase(text, "#EXTVLCOPT:")) {
         const std::string_view option = trimmed(text.substr(11));
         if (startsWithNoCase(option, "http-user-agent="))
@@ -289,9 +295,8 @@ void PlaylistParser::infoLine(std::string_view rest)
     m_entry.catchupSource.assign(info.catchupSource);
 }
 
-void PlaylistParser::headerLine(std::string_view rest)
+void PlaylistParser::readHeaderLine(std::string_view rest, Header &header)
 {
-    Header &header = m_header;
     attributes(rest, [&header](std::string_view key, std::string_view value) {
         if (equalsNoCase(key, "url-tvg") || equalsNoCase(key, "x-tvg-url"))
             appendGuideUrls(header.guideUrls, value);
@@ -302,4 +307,85 @@ void PlaylistParser::headerLine(std::string_view rest)
         else if (equalsNoCase(key, "catchup-source"))
             header.catchupSource.assign(value);
     });
+}
+
+PlaylistSplitter::PlaylistSplitter(std::size_t batchBytes, BatchSink sink, std::function<std::string()> reuse)
+    : m_batchBytes(batchBytes), m_sink(std::move(sink)), m_reuse(std::move(reuse)),
+      m_header(std::make_shared<PlaylistParser::Header>())
+{
+    m_batch.header = m_header;
+    m_batch.atStart = true;
+}
+
+void PlaylistSplitter::feed(const char *data, std::size_t size)
+{
+    std::string_view chunk(data, size);
+    if (!m_carry.empty()) {
+        const void *found = std::memchr(chunk.data(), '\n', chunk.size());
+        if (!found) {
+            m_carry.append(chunk);
+            return;
+        }
+        const std::size_t length = std::size_t(static_cast<const char *>(found) - chunk.data()) + 1;
+        m_carry.append(chunk.substr(0, length));
+        chunk.remove_prefix(length);
+        line(m_carry);
+        m_carry.clear();
+    }
+    while (!chunk.empty()) {
+        const void *found = std::memchr(chunk.data(), '\n', chunk.size());
+        if (!found) {
+            m_carry.assign(chunk);
+            return;
+        }
+        const std::size_t length = std::size_t(static_cast<const char *>(found) - chunk.data()) + 1;
+        line(chunk.substr(0, length));
+        chunk.remove_prefix(length);
+    }
+}
+
+void PlaylistSplitter::finish()
+{
+    if (!m_carry.empty()) {
+        line(m_carry);
+        m_carry.clear();
+    }
+    if (!m_batch.text.empty())
+        cut();
+}
+
+void PlaylistSplitter::line(std::string_view text)
+{
+    // Read as PlaylistParser::line() reads it, to know which lines leave its entry state.
+    std::string_view content = text;
+    if (m_first) {
+        m_first = false;
+        if (content.size() >= 3 && std::memcmp(content.data(), "\xEF\xBB\xBF", 3) == 0)
+            content.remove_prefix(3);
+    }
+    content = trimmed(content);
+    const bool isInfo = startsWithNoCase(content, "#EXTINF:");
+    if (m_batch.text.size() >= m_batchBytes && (isInfo || m_afterAddress))
+        cut();
+    m_batch.text.append(text);
+    if (content.empty())
+        return;
+    m_afterAddress = content.front() != '#';
+    if (startsWithNoCase(content, "#EXTM3U")) {
+        // The batches already cut keep the header they started with.
+        auto header = std::make_shared<PlaylistParser::Header>(*m_header);
+        PlaylistParser::readHeaderLine(content.substr(7), *header);
+        m_header = std::move(header);
+    }
+}
+
+void PlaylistSplitter::cut()
+{
+    const std::size_t next = m_batch.index + 1;
+    m_sink(std::move(m_batch));
+    m_batch = Batch();
+    m_batch.index = next;
+    if (m_reuse)
+        m_batch.text = m_reuse();
+    m_batch.header = m_header;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -60,9 +61,16 @@ public:
     // on another thread than the one that splits the lines.
     explicit PlaylistParser(EntrySink sink, bool deferInfo = false) : m_sink(std::move(sink)), m_deferInfo(deferInfo) {}
 
+    // For a batch cut by PlaylistSplitter: the header as it stood where the batch starts; only
+    // the first batch can start with a byte-order mark.
+    void resumeAt(const Header &header, bool atStart);
+
     void feed(const char *data, std::size_t size);
     // The last line may lack its line end.
     void finish();
+
+    // The attributes of an #EXTM3U line (the text after "#EXTM3U") added to `header`.
+    static void readHeaderLine(std::string_view rest, Header &header);
 
     const Header &header() const { return m_header; }
     // #EXTINF lines that no address followed: left out, but counted so the user can be told.
@@ -73,7 +81,6 @@ public:
 private:
     void line(std::string_view text);
     void infoLine(std::string_view rest);
-    void headerLine(std::string_view rest);
 
     EntrySink m_sink;
     Header m_header;
@@ -84,4 +91,45 @@ private:
     bool m_sawHeader{false};
     bool m_sawInfo{false};
     int m_withoutAddress{0};
+};
+
+// Cuts a playlist into batches of whole entries, so that several threads can parse it at once:
+// a batch ends only where a parser's entry starts afresh (before an #EXTINF line, or after an
+// address line), and carries the header as it stood there. Each batch parsed with
+// PlaylistParser::resumeAt() gives the entries, and the counts, that one parser gives for the
+// whole text.
+class PlaylistSplitter
+{
+public:
+    struct Batch
+    {
+        std::string text;
+        std::shared_ptr<const PlaylistParser::Header> header;
+        std::size_t index{0}; // its place among the batches, from 0
+        bool atStart{false};
+    };
+    using BatchSink = std::function<void(Batch &&)>;
+
+    // Batches are cut once they hold `batchBytes`; a run of lines with no place to cut makes a
+    // longer one. `reuse`, when set, gives an emptied buffer for the next batch.
+    PlaylistSplitter(std::size_t batchBytes, BatchSink sink, std::function<std::string()> reuse = {});
+
+    void feed(const char *data, std::size_t size);
+    void finish();
+
+    // The header after every #EXTM3U line so far.
+    const PlaylistParser::Header &header() const { return *m_header; }
+
+private:
+    void line(std::string_view text); // with its line end, if it has one
+    void cut();
+
+    std::size_t m_batchBytes;
+    BatchSink m_sink;
+    std::function<std::string()> m_reuse;
+    std::shared_ptr<const PlaylistParser::Header> m_header;
+    Batch m_batch;
+    std::string m_carry;
+    bool m_first{true};
+    bool m_afterAddress{false};
 };

@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include <strings.h>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -203,61 +205,31 @@ bool equalsNoCase(std::string_view text, std::string_view word)
     return text.size() == word.size() && strncasecmp(text.data(), word.data(), word.size()) == 0;
 }
 
-// An entry as it goes from the parsing thread to the packing one: views of its texts in a batch,
-// with the header's catch-up defaults as they stood when it was read.
+// An entry's texts as views: its #EXTINF line taken apart, the rest as the parser read them, and
+// the header's catch-up defaults as they stood where it was read.
 struct EntryView
 {
     std::string_view title, tvgName, tvgId, tvgLogo, tvgChno, tvgType, group, catchup, catchupDays, catchupSource,
         userAgent, referrer, headers, url, defaultCatchup, defaultCatchupDays, defaultCatchupSource;
+
+    EntryView(const PlaylistParser::Entry &e, const PlaylistParser::Header &h)
+        : userAgent(e.userAgent), referrer(e.referrer), headers(e.headers), url(e.url), defaultCatchup(h.catchup),
+          defaultCatchupDays(h.catchupDays), defaultCatchupSource(h.catchupSource)
+    {
+        const PlaylistParser::Info parsed = PlaylistParser::readInfo(e.info);
+        title = parsed.title;
+        tvgName = parsed.tvgName;
+        tvgId = parsed.tvgId;
+        tvgLogo = parsed.tvgLogo;
+        tvgChno = parsed.tvgChno;
+        tvgType = parsed.tvgType;
+        // group-title wins over #EXTGRP, as when the parser reads both.
+        group = parsed.group.empty() ? std::string_view(e.group) : parsed.group;
+        catchup = parsed.catchup;
+        catchupDays = parsed.catchupDays;
+        catchupSource = parsed.catchupSource;
+    }
 };
-
-void appendEntry(std::string &batch, const PlaylistParser::Entry &e, const PlaylistParser::Header &h)
-{
-    // The #EXTINF line goes whole (the parser defers it): it is taken apart on the packing thread.
-    const std::string *texts[] = {&e.info, &e.group, &e.userAgent, &e.referrer, &e.headers, &e.url,
-                                  &h.catchup, &h.catchupDays, &h.catchupSource};
-    // One resize and plain copies: this runs on the parsing thread, the one every other waits for.
-    std::size_t total = 0;
-    for (const std::string *text : texts)
-        total += sizeof(quint32) + text->size();
-    const std::size_t start = batch.size();
-    batch.resize(start + total);
-    char *out = batch.data() + start;
-    for (const std::string *text : texts) {
-        const auto size = quint32(text->size());
-        std::memcpy(out, &size, sizeof size);
-        std::memcpy(out + sizeof size, text->data(), size);
-        out += sizeof size + size;
-    }
-}
-
-// The next entry of a batch; false at its end.
-bool readEntry(const char *&at, const char *end, EntryView &e)
-{
-    if (at >= end)
-        return false;
-    std::string_view info, extGroup;
-    for (std::string_view *text : {&info, &extGroup, &e.userAgent, &e.referrer, &e.headers, &e.url,
-                                   &e.defaultCatchup, &e.defaultCatchupDays, &e.defaultCatchupSource}) {
-        quint32 size = 0;
-        std::memcpy(&size, at, sizeof size);
-        *text = std::string_view(at + sizeof size, size);
-        at += sizeof size + size;
-    }
-    const PlaylistParser::Info parsed = PlaylistParser::readInfo(info);
-    e.title = parsed.title;
-    e.tvgName = parsed.tvgName;
-    e.tvgId = parsed.tvgId;
-    e.tvgLogo = parsed.tvgLogo;
-    e.tvgChno = parsed.tvgChno;
-    e.tvgType = parsed.tvgType;
-    // group-title wins over #EXTGRP, as when the parser reads both.
-    e.group = parsed.group.empty() ? extGroup : parsed.group;
-    e.catchup = parsed.catchup;
-    e.catchupDays = parsed.catchupDays;
-    e.catchupSource = parsed.catchupSource;
-    return true;
-}
 
 PlaylistStore::Kind kindOf(const EntryView &entry)
 {
@@ -343,6 +315,9 @@ struct Packed
     std::string_view texts[textCount];
 };
 constexpr std::size_t packedFixed = 4 + 4 + 8 + 8 + 4;
+// Where packInto() puts the fields set once the entry's place in the playlist is known.
+constexpr std::size_t packedPositionAt = 0;
+constexpr std::size_t packedNumAt = 4 + 4 + 8;
 
 char *writeLength(char *out, std::size_t length)
 {
@@ -584,23 +559,16 @@ struct StoppedDownstream
 {
 };
 
-// Writes the blocks as they come, on a thread of its own.
+// Writes the blocks as they come, on a thread of its own, noting where each entry went.
 void storeBlocks(sqlite3 *db, Handoff<Block> &blocks, Handoff<std::string> &spare, std::vector<StreamRef> &streams)
 {
     Statement insert(db, "INSERT INTO block(id, kind, category, data) VALUES(?1,?2,?3,?4)");
     while (std::optional<Block> block = blocks.pop()) {
-        // The ids' hashes are taken here, where there is time to spare: the entries' own thread
-        // has more to do.
-        char *start = block->data.data();
+        const char *start = block->data.data();
         BlockReader reader(start, block->data.size());
         Packed entry;
-        for (std::size_t offset = 0; reader.next(entry); offset = reader.offsetFrom(start)) {
-            if (entry.hash == 0) {
-                entry.hash = idHash(entry.texts[Packed::url], entry.texts[Packed::name]);
-                std::memcpy(start + offset + 8, &entry.hash, sizeof entry.hash);
-            }
+        for (std::size_t offset = 0; reader.next(entry); offset = reader.offsetFrom(start))
             streams.push_back({entry.hash, 1, block->id, quint32(offset), entry.position});
-        }
         insert.bind(1, qint64(block->id));
         insert.bind(2, qint64(block->kind));
         insert.bind(3, block->category);
@@ -612,62 +580,111 @@ void storeBlocks(sqlite3 *db, Handoff<Block> &blocks, Handoff<std::string> &spar
     }
 }
 
-// Packs entries into blocks; the blocks go to the thread that writes them, the rest (categories,
-// the stream id pages) is written by finish() once that thread is done.
-class Writer
+// Results handed over in the order of their numbers, whichever sender finishes first. A sender
+// more than `window` ahead of the receiver waits, so memory stays bounded; the one holding the
+// next number never waits.
+template<typename T>
+class InOrder
 {
 public:
-    Writer(sqlite3 *db, const QUrl &playlistUrl, Handoff<Block> &blocks, Handoff<std::string> &spare,
-           std::vector<StreamRef> &streams)
-        : m_db(db), m_playlistUrl(playlistUrl),
+    InOrder(std::size_t window, int senders) : m_window(window), m_senders(senders) {}
+
+    bool push(std::size_t number, T item)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return number < m_next + m_window || m_stopped; });
+        if (m_stopped)
+            return false;
+        m_items.emplace(number, std::move(item));
+        m_changed.notify_all();
+        return true;
+    }
+    void senderDone()
+    {
+        std::lock_guard lock(m_mutex);
+        --m_senders;
+        m_changed.notify_all();
+    }
+    // Nothing once every sender is done and the next number never came, or it was stopped.
+    std::optional<T> pop()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_items.count(m_next) || m_senders == 0 || m_stopped; });
+        const auto found = m_items.find(m_next);
+        if (m_stopped || found == m_items.end())
+            return std::nullopt;
+        T item = std::move(found->second);
+        m_items.erase(found);
+        ++m_next;
+        m_changed.notify_all();
+        return item;
+    }
+    void stop()
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopped = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::map<std::size_t, T> m_items;
+    std::size_t m_next{0};
+    std::size_t m_window;
+    int m_senders;
+    bool m_stopped{false};
+};
+
+// What a parsing thread makes of a batch's entries: each entry whole but for what depends on the
+// entries before it (its category, position and default number), which Writer adds in playlist
+// order. A record: its size (u32), kind (u8), whether the entry has its own number (u8), its
+// group's length (u32) and bytes, then the entry packed with position 0.
+constexpr std::size_t recordHead = 4 + 1 + 1 + 4;
+
+struct PreparedBatch
+{
+    std::string records;
+    int withoutAddress{0};
+    int refused{0};
+    int replaced{0};
+    bool sawHeader{false};
+    bool sawInfo{false};
+};
+
+class EntryPreparer
+{
+public:
+    explicit EntryPreparer(const QUrl &playlistUrl)
+        : m_playlistUrl(playlistUrl),
           m_origin(playlistUrl.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
                        .toString(QUrl::StripTrailingSlash)
-                       .toStdString()),
-          m_blocks(blocks), m_spare(spare), m_streams(streams)
+                       .toStdString())
     {
     }
 
-    void add(const EntryView &entry)
+    void add(const EntryView &entry, PreparedBatch &out)
     {
         // The address: relative ones are resolved against the playlist's own.
         const std::string_view url = resolved(entry.url, m_urlScratch);
         if (!isNetworkScheme(url)) {
-            ++m_refused;
+            ++out.refused;
             return;
         }
         const PlaylistStore::Kind kind = kindOf(entry);
-        const int k = int(kind);
-        // Category ids carry a prefix so that no group name can stand for "no group".
-        std::string_view group = entry.group;
-        m_groupKey.assign(1, char('0' + k));
-        m_groupKey.append(group);
-        auto found = m_groups.find(m_groupKey);
-        if (found == m_groups.end()) {
-            const int position = int(m_categories.size());
-            found = m_groups.emplace(m_groupKey, position).first;
-            m_categories.push_back({k, group.empty() ? std::string("none") : "g:" + std::string(group),
-                                    group.empty() ? std::string("Uncategorized") : std::string(group), {}});
-        }
-        const std::size_t categoryIndex = std::size_t(found->second);
-
-        ++m_position;
-        const int number = ++m_counts[k];
-
         const std::string_view name = entry.title.empty() ? std::string_view(entry.tvgName) : std::string_view(entry.title);
+        const std::optional<qint64> number = wholeNumber(entry.tvgChno);
 
         Packed packed;
-        packed.position = quint32(m_position);
         packed.repeat = 1;
-        packed.num = wholeNumber(entry.tvgChno).value_or(qint64(number));
+        packed.num = number.value_or(0);
+        // The id is the hash of the address and name as written.
+        packed.hash = idHash(url, name);
         packed.texts[Packed::name] = m_clean(name, m_s1);
         if (!entry.tvgLogo.empty())
             packed.texts[Packed::logo] = m_clean(resolved(entry.tvgLogo, m_logoScratch), m_s2);
         packed.texts[Packed::tvgId] = m_clean(entry.tvgId, m_s3);
         packed.texts[Packed::url] = m_clean(url, m_s4);
-        // The id's hash is of the address and name as written; the writing thread takes it from
-        // the packed texts, which are the same unless bytes were replaced: then it is taken here.
-        if (packed.texts[Packed::name].data() != name.data() || packed.texts[Packed::url].data() != url.data())
-            packed.hash = idHash(url, name);
         packed.texts[Packed::userAgent] = m_clean(entry.userAgent, m_s5);
         packed.texts[Packed::referrer] = m_clean(entry.referrer, m_s6);
         packed.texts[Packed::headers] = m_clean(entry.headers, m_s7);
@@ -684,20 +701,97 @@ public:
             }
         }
 
-        Category &category = m_categories[categoryIndex];
-        std::string &data = category.pending;
-        if (data.empty())
-            m_pendingOrder.push_back(categoryIndex);
-        const std::size_t before = data.size();
-        packInto(data, packed);
-        m_pendingTotal += data.size() - before;
-        if (data.size() >= blockBytes)
-            writeBlock(categoryIndex);
-        if (m_pendingTotal >= pendingBytes)
-            writePending();
+        std::string &records = out.records;
+        const std::size_t start = records.size();
+        records.resize(start + recordHead);
+        records.append(entry.group);
+        packInto(records, packed);
+        char *head = records.data() + start;
+        const auto size = quint32(records.size() - start);
+        const auto groupLength = quint32(entry.group.size());
+        std::memcpy(head, &size, 4);
+        head[4] = char(kind);
+        head[5] = number ? 1 : 0;
+        std::memcpy(head + 6, &groupLength, 4);
     }
 
-    // The last blocks, on the packing thread.
+    // Texts replaced since the last call.
+    int takeReplaced() { return std::exchange(m_clean.replaced, 0); }
+
+private:
+    // Relative addresses against the playlist's own; a path from the root, the usual case, without
+    // going through QUrl for each of 200,000 entries.
+    std::string_view resolved(std::string_view address, std::string &scratch)
+    {
+        if (hasScheme(address))
+            return address;
+        if (address.size() > 1 && address[0] == '/' && address[1] != '/') {
+            scratch = m_origin;
+            scratch.append(address);
+            return scratch;
+        }
+        scratch = m_playlistUrl.resolved(QUrl(QString::fromUtf8(address.data(), qsizetype(address.size()))))
+                      .toString()
+                      .toStdString();
+        return scratch;
+    }
+
+    QUrl m_playlistUrl;
+    std::string m_origin; // scheme://host:port
+    TextCleaner m_clean;
+    std::string m_urlScratch, m_logoScratch, m_kindScratch;
+    std::string m_s1, m_s2, m_s3, m_s4, m_s5, m_s6, m_s7, m_s8;
+};
+
+// Packs entries into blocks; the blocks go to the thread that writes them, the rest (categories,
+// the stream id pages) is written by finish() once that thread is done.
+class Writer
+{
+public:
+    Writer(sqlite3 *db, Handoff<Block> &blocks, Handoff<std::string> &spare, std::vector<StreamRef> &streams)
+        : m_db(db), m_blocks(blocks), m_spare(spare), m_streams(streams)
+    {
+    }
+
+    // A batch's records (see EntryPreparer), in playlist order.
+    void place(std::string_view records)
+    {
+        while (records.size() >= recordHead) {
+            quint32 size = 0, groupLength = 0;
+            std::memcpy(&size, records.data(), 4);
+            const int k = quint8(records[4]);
+            const bool ownNumber = records[5] != 0;
+            std::memcpy(&groupLength, records.data() + 6, 4);
+            const std::string_view group = records.substr(recordHead, groupLength);
+            const std::string_view packed = records.substr(recordHead + groupLength, size - recordHead - groupLength);
+            records.remove_prefix(size);
+
+            const std::size_t categoryIndex = categoryOf(k, group);
+            ++m_position;
+            const qint64 number = ++m_counts[k];
+
+            Category &category = m_categories[categoryIndex];
+            std::string &data = category.pending;
+            if (data.empty())
+                m_pendingOrder.push_back(categoryIndex);
+            const std::size_t before = data.size();
+            data.append(packed);
+            const auto position = quint32(m_position);
+            std::memcpy(data.data() + before + packedPositionAt, &position, sizeof position);
+            if (!ownNumber)
+                std::memcpy(data.data() + before + packedNumAt, &number, sizeof number);
+            m_pendingTotal += packed.size();
+            if (data.size() >= blockBytes)
+                writeBlock(categoryIndex);
+            if (m_pendingTotal >= pendingBytes)
+                writePending();
+        }
+    }
+
+    // Texts replaced while the entries were prepared.
+    void addReplaced(int count) { m_replacedElsewhere += count; }
+
+    // The last blocks.
     void flush() { writePending(); }
 
     void finish(const PlaylistParser::Header &header, int withoutAddress, const QDateTime &updatedAt)
@@ -730,12 +824,11 @@ public:
         put("updated_at", QString::number(updatedAt.toSecsSinceEpoch()));
         put("entries", QString::number(m_position));
         put("without_address", QString::number(withoutAddress));
-        put("replaced_text", QString::number(m_clean.replaced));
+        put("replaced_text", QString::number(replaced()));
     }
 
     int entries() const { return m_position; }
-    int replaced() const { return m_clean.replaced; }
-    int refused() const { return m_refused; }
+    int replaced() const { return m_clean.replaced + m_replacedElsewhere; }
 
 private:
     struct Category
@@ -840,26 +933,28 @@ private:
         }
     }
 
-    // Relative addresses against the playlist's own; a path from the root, the usual case, without
-    // going through QUrl for each of 200,000 entries.
-    std::string_view resolved(std::string_view address, std::string &scratch)
+    // Category ids carry a prefix so that no group name can stand for "no group". Entries of one
+    // group mostly come together, so the last group is tried first.
+    std::size_t categoryOf(int kind, std::string_view group)
     {
-        if (hasScheme(address))
-            return address;
-        if (address.size() > 1 && address[0] == '/' && address[1] != '/') {
-            scratch = m_origin;
-            scratch.append(address);
-            return scratch;
+        if (m_lastCategory && kind == m_lastKind && group == m_lastGroup)
+            return *m_lastCategory;
+        m_groupKey.assign(1, char('0' + kind));
+        m_groupKey.append(group);
+        auto found = m_groups.find(m_groupKey);
+        if (found == m_groups.end()) {
+            const int position = int(m_categories.size());
+            found = m_groups.emplace(m_groupKey, position).first;
+            m_categories.push_back({kind, group.empty() ? std::string("none") : "g:" + std::string(group),
+                                    group.empty() ? std::string("Uncategorized") : std::string(group), {}});
         }
-        scratch = m_playlistUrl.resolved(QUrl(QString::fromUtf8(address.data(), qsizetype(address.size()))))
-                      .toString()
-                      .toStdString();
-        return scratch;
+        m_lastKind = kind;
+        m_lastGroup.assign(group);
+        m_lastCategory = std::size_t(found->second);
+        return *m_lastCategory;
     }
 
     sqlite3 *m_db;
-    QUrl m_playlistUrl;
-    std::string m_origin; // scheme://host:port
     Handoff<Block> &m_blocks;
     Handoff<std::string> &m_spare;
     TextCleaner m_clean;
@@ -868,12 +963,13 @@ private:
     std::vector<std::size_t> m_pendingOrder;
     std::vector<StreamRef> &m_streams; // filled by the writing thread
     std::size_t m_pendingTotal{0};
-    std::string m_groupKey, m_urlScratch, m_logoScratch, m_kindScratch;
-    std::string m_s1, m_s2, m_s3, m_s4, m_s5, m_s6, m_s7, m_s8;
+    std::string m_groupKey, m_lastGroup;
+    std::optional<std::size_t> m_lastCategory;
+    int m_lastKind{0};
     int m_position{0};
-    int m_refused{0};
+    int m_replacedElsewhere{0};
     quint32 m_blockCount{0};
-    int m_counts[3]{0, 0, 0};
+    qint64 m_counts[3]{0, 0, 0};
 };
 
 struct Connection
@@ -917,15 +1013,21 @@ PlaylistStore::ImportResult importWith(Read read, const QString &databasePath, c
             exec(db, schema);
             exec(db, "BEGIN");
 
-            // Threads in a row: one reads the file, this one splits it into entries, the next takes
-            // their #EXTINF lines apart and packs them into blocks, the last writes the blocks.
-            // Batches and buffers go back for reuse.
-            Handoff<std::string> batches(8), spareBatches(64);
+            // Threads: one reads the file and cuts it into batches of whole entries; some parse
+            // the batches at once, each entry but for its place in the playlist; this one gives
+            // the entries their places, in order, and packs them into blocks; the last writes the
+            // blocks. Buffers go back for reuse.
+            const int parsers = std::clamp(int(std::thread::hardware_concurrency()) / 2, 1, 4);
+            Handoff<PlaylistSplitter::Batch> batches(std::size_t(parsers) * 2);
+            Handoff<std::string> spareTexts(std::size_t(parsers) * 4), spareRecords(std::size_t(parsers) * 4);
+            InOrder<PreparedBatch> prepared(std::size_t(parsers) * 2 + 2, parsers);
             Handoff<Block> blocks(64);
             Handoff<std::string> spareBlocks(128);
             std::vector<StreamRef> streams;
-            Writer writer(db, playlistUrl, blocks, spareBlocks, streams);
-            std::exception_ptr packError, storeError;
+            Writer writer(db, blocks, spareBlocks, streams);
+
+            std::exception_ptr readError, storeError;
+            std::vector<std::exception_ptr> parseErrors(std::size_t(parsers), nullptr);
             std::thread storing([db, &blocks, &spareBlocks, &streams, &storeError] {
                 try {
                     storeBlocks(db, blocks, spareBlocks, streams);
@@ -934,128 +1036,143 @@ PlaylistStore::ImportResult importWith(Read read, const QString &databasePath, c
                 }
                 blocks.stop();
             });
-            std::thread packing([&writer, &batches, &spareBatches, &blocks, &packError] {
-                try {
-                    while (std::optional<std::string> batch = batches.pop()) {
-                        const char *at = batch->data();
-                        const char *end = at + batch->size();
-                        EntryView entry;
-                        while (readEntry(at, end, entry))
-                            writer.add(entry);
-                        batch->clear();
-                        spareBatches.offer(std::move(*batch));
-                    }
-                    writer.flush();
-                } catch (...) {
-                    packError = std::current_exception();
-                }
-                batches.stop();
-                blocks.close();
-            });
+
+            std::vector<std::thread> parsing;
             // However this thread leaves, the others end before the connection closes.
             struct Join
             {
-                Handoff<std::string> &batches;
-                std::thread &packing, &storing;
+                Handoff<PlaylistSplitter::Batch> &batches;
+                InOrder<PreparedBatch> &prepared;
+                Handoff<Block> &blocks;
+                std::thread &storing;
+                std::vector<std::thread> &parsing;
+                std::thread reading;
                 ~Join()
                 {
                     batches.stop();
-                    if (packing.joinable())
-                        packing.join();
+                    prepared.stop();
+                    if (reading.joinable())
+                        reading.join();
+                    for (std::thread &thread : parsing)
+                        if (thread.joinable())
+                            thread.join();
+                    blocks.stop();
                     if (storing.joinable())
                         storing.join();
                 }
-            } join{batches, packing, storing};
+            } join{batches, prepared, blocks, storing, parsing, {}};
 
-            // Small enough that the packing thread has little left to do when the parsing ends.
+            for (int i = 0; i < parsers; ++i) {
+                parsing.emplace_back([&, i] {
+                    try {
+                        EntryPreparer preparer(playlistUrl);
+                        while (std::optional<PlaylistSplitter::Batch> batch = batches.pop()) {
+                            PreparedBatch out;
+                            out.records = spareRecords.tryPop().value_or(std::string());
+                            const PlaylistParser *self = nullptr;
+                            PlaylistParser parser(
+                                [&](const PlaylistParser::Entry &entry) { preparer.add(EntryView(entry, self->header()), out); },
+                                true);
+                            self = &parser;
+                            parser.resumeAt(*batch->header, batch->atStart);
+                            parser.feed(batch->text.data(), batch->text.size());
+                            parser.finish();
+                            out.withoutAddress = parser.entriesWithoutAddress();
+                            out.sawHeader = parser.sawHeaderLine();
+                            out.sawInfo = parser.sawInfoLine();
+                            out.replaced = preparer.takeReplaced();
+                            batch->text.clear();
+                            spareTexts.offer(std::move(batch->text));
+                            if (!prepared.push(batch->index, std::move(out)))
+                                break;
+                        }
+                    } catch (...) {
+                        parseErrors[std::size_t(i)] = std::current_exception();
+                        batches.stop();
+                        prepared.stop();
+                    }
+                    prepared.senderDone();
+                });
+            }
+
+            // Small enough that the parsing threads have little left to do when the reading ends.
             constexpr std::size_t batchBytes = std::size_t(256) << 10;
-            std::string batch;
-            bool downstreamStopped = false;
-            PlaylistParser *parserRef = nullptr;
-            PlaylistParser parser(
-                [&](const PlaylistParser::Entry &entry) {
-                    appendEntry(batch, entry, parserRef->header());
-                    if (batch.size() < batchBytes || downstreamStopped)
-                        return;
-                    downstreamStopped = !batches.push(std::move(batch));
-                    batch = spareBatches.tryPop().value_or(std::string());
+            PlaylistSplitter splitter(
+                batchBytes,
+                [&batches](PlaylistSplitter::Batch &&batch) {
+                    if (!batches.push(std::move(batch)))
+                        throw StoppedDownstream();
                 },
-                true);
-            parserRef = &parser;
-            // Copying the file in would be a good part of this thread's work, the one the others wait for.
-            constexpr std::size_t chunkBytes = std::size_t(1) << 20;
-            Handoff<std::string> chunks(4), spareChunks(16);
-            std::exception_ptr readError;
-            std::thread reading([&read, &chunks, &spareChunks, &readError] {
+                [&spareTexts] { return spareTexts.tryPop().value_or(std::string()); });
+            qint64 total = 0;
+            join.reading = std::thread([&] {
                 try {
+                    constexpr std::size_t chunkBytes = std::size_t(1) << 20;
+                    std::string chunk(chunkBytes, '\0');
                     for (;;) {
-                        std::string chunk = spareChunks.tryPop().value_or(std::string());
-                        chunk.resize(chunkBytes);
                         const qint64 got = read(chunk.data(), qint64(chunk.size()));
                         if (got <= 0)
                             break;
-                        chunk.resize(std::size_t(got));
-                        if (!chunks.push(std::move(chunk)))
-                            break;
+                        if (total == 0) {
+                            // The start decides: a web page or an error text is no playlist.
+                            const QByteArray start = QByteArray::fromRawData(chunk.data(), qsizetype(std::min<qint64>(got, 4096)));
+                            if (start.trimmed().startsWith('<'))
+                                throw AppError::plain(QStringLiteral("The address sent a web page, not a playlist"));
+                        }
+                        total += got;
+                        splitter.feed(chunk.data(), std::size_t(got));
                     }
+                    splitter.finish();
+                } catch (const StoppedDownstream &) {
+                    // A parsing thread failed: its error is the import's.
                 } catch (...) {
                     readError = std::current_exception();
                 }
-                chunks.close();
+                batches.close();
             });
-            struct JoinReading
-            {
-                Handoff<std::string> &chunks;
-                std::thread &reading;
-                ~JoinReading()
-                {
-                    chunks.stop();
-                    if (reading.joinable())
-                        reading.join();
-                }
-            } joinReading{chunks, reading};
 
-            qint64 total = 0;
-            while (!downstreamStopped) {
-                std::optional<std::string> chunk = chunks.pop();
-                if (!chunk)
-                    break;
-                if (total == 0) {
-                    // The start decides: a web page or an error text is no playlist.
-                    const QByteArray start = QByteArray::fromRawData(chunk->data(), qsizetype(std::min<std::size_t>(chunk->size(), 4096)));
-                    if (start.trimmed().startsWith('<'))
-                        throw AppError::plain(QStringLiteral("The address sent a web page, not a playlist"));
+            int withoutAddress = 0, refused = 0;
+            bool sawHeader = false, sawInfo = false;
+            try {
+                while (std::optional<PreparedBatch> part = prepared.pop()) {
+                    writer.place(part->records);
+                    writer.addReplaced(part->replaced);
+                    withoutAddress += part->withoutAddress;
+                    refused += part->refused;
+                    sawHeader = sawHeader || part->sawHeader;
+                    sawInfo = sawInfo || part->sawInfo;
+                    part->records.clear();
+                    spareRecords.offer(std::move(part->records));
                 }
-                total += qint64(chunk->size());
-                parser.feed(chunk->data(), chunk->size());
-                spareChunks.offer(std::move(*chunk));
+                writer.flush();
+            } catch (const StoppedDownstream &) {
+                // The writing thread failed: its error is the import's.
+                batches.stop();
+                prepared.stop();
             }
-            parser.finish();
-            // Stopped, in case the parsing ended early while the reader waits for room.
-            chunks.stop();
-            reading.join();
+            join.reading.join();
+            for (std::thread &thread : parsing)
+                thread.join();
+            blocks.close();
+            storing.join();
             if (readError)
                 std::rethrow_exception(readError);
-            if (!batch.empty() && !downstreamStopped)
-                batches.push(std::move(batch));
-            batches.close();
-            packing.join();
-            storing.join();
             if (storeError)
                 std::rethrow_exception(storeError);
-            if (packError)
-                std::rethrow_exception(packError);
+            for (const std::exception_ptr &error : parseErrors)
+                if (error)
+                    std::rethrow_exception(error);
             if (total == 0)
                 throw AppError::plain(QStringLiteral("The playlist is empty"));
-            if (!parser.sawHeaderLine() && !parser.sawInfoLine())
+            if (!sawHeader && !sawInfo)
                 throw AppError::plain(QStringLiteral("The address did not send a playlist"));
-            writer.finish(parser.header(), parser.entriesWithoutAddress(), updatedAt);
+            writer.finish(splitter.header(), withoutAddress, updatedAt);
             exec(db, "COMMIT");
             exec(db, indexes);
             result.entries = writer.entries();
-            result.withoutAddress = parser.entriesWithoutAddress();
+            result.withoutAddress = withoutAddress;
             result.replacedText = writer.replaced();
-            result.refusedAddress = writer.refused();
+            result.refusedAddress = refused;
         } catch (...) {
             sqlite3_close_v2(connection.db);
             connection.db = nullptr;
