@@ -29,6 +29,8 @@ AppScreen {
         // costs far more than the next ones, and the first keystroke should not pay it.
         firstDraw.setSource("SearchResultCard.qml",
                             { name: firstDraw.alphabet, icon: AppTheme.logo, width: 120, height: 168 })
+        firstDrawScaled.setSource("SearchResultCard.qml",
+                                  { name: firstDraw.alphabet, icon: AppTheme.logo, width: 120, height: 168 })
     }
 
     // What the first results draw (a card with a picture and a name, the tab counts' digits,
@@ -67,6 +69,41 @@ AppScreen {
             objectName: "sampleRow"
             title: "Movies"
             results: searchModel.sample
+        }
+        // The field while editing, a focused tab or card are drawn scaled, and what lies under a
+        // scale goes through other shaders than at its natural size: the field's kinds of
+        // drawing (a bordered box, an icon, text with a cursor) and a card once more, scaled.
+        Item {
+            y: 60
+            width: 320
+            height: 230
+            scale: 1.02
+            Rectangle {
+                width: 320
+                height: 48
+                radius: AppTheme.inputRadius
+                color: AppTheme.surface
+                border.width: 2
+                border.color: AppTheme.focus
+                Text {
+                    text: "search"
+                    font.family: AppTheme.iconFamily
+                    font.pixelSize: 20
+                }
+                TextInput {
+                    x: 40
+                    text: firstDraw.alphabet
+                    readOnly: true
+                    cursorVisible: true
+                    activeFocusOnPress: false
+                    font: AppTheme.bodyLarge
+                }
+            }
+            Loader {
+                id: firstDrawScaled
+                y: 56
+                asynchronous: true
+            }
         }
     }
 
