@@ -22,6 +22,7 @@ private Q_SLOTS:
     void onlyNetworkStreamsAreKept();
     void largePlaylistReadsBackWhole();
     void playlistParsedInPartsReadsAsOne();
+    void linesNoPlaylistHoldsAreLeftOut();
     void olderStoreIsNotRead();
 
 private:
@@ -354,6 +355,34 @@ void TestPlaylistStore::playlistParsedInPartsReadsAsOne()
         read << c.name.value_or(QString()) + u' ' + entry.catchup;
     }
     QCOMPARE(read, expected);
+}
+
+void TestPlaylistStore::linesNoPlaylistHoldsAreLeftOut()
+{
+    // An entry followed by 17 MB of option lines, and a 2 MB line: neither is held whole, and the
+    // entries around them stay.
+    QByteArray flood;
+    while (flood.size() < (qsizetype(17) << 20))
+        flood += "#EXTVLCOPT:http-user-agent=Agent/1.0 (flooding the entry)\n";
+    const QByteArray text = "#EXTM3U\n#EXTINF:-1,Before\nhttp://s.test/1\n#EXTINF:-1,Flood\n" + flood
+        + "http://s.test/flood\n#EXTINF:-1,After\nhttp://s.test/2\n" + QByteArray(2 << 20, 'x')
+        + "\n#EXTINF:-1,Last\nhttp://s.test/3\n";
+
+    std::size_t longest = 0;
+    PlaylistSplitter splitter(256 << 10, [&longest](PlaylistSplitter::Batch &&batch) {
+        longest = std::max(longest, batch.text.size());
+    });
+    for (qsizetype at = 0; at < text.size(); at += 1 << 20)
+        splitter.feed(text.constData() + at, std::size_t(std::min<qsizetype>(1 << 20, text.size() - at)));
+    splitter.finish();
+    QVERIFY2(longest < std::size_t(flood.size()), qPrintable(QString::number(longest)));
+
+    const QString file = path(QStringLiteral("flood"));
+    const PlaylistStore::ImportResult result = PlaylistStore::importBytes(text, file, m_base, QDateTime::currentDateTime());
+    QCOMPARE(result.withoutAddress, 1);
+    QCOMPARE(result.refusedAddress, 0);
+    QCOMPARE(describe(PlaylistStore(file)), (QStringList{"Uncategorized / Before / - / - / 1", "Uncategorized / After / - / - / 2",
+                                                       "Uncategorized / Last / - / - / 3"}));
 }
 
 void TestPlaylistStore::olderStoreIsNotRead()

@@ -320,33 +320,36 @@ PlaylistSplitter::PlaylistSplitter(std::size_t batchBytes, BatchSink sink, std::
 void PlaylistSplitter::feed(const char *data, std::size_t size)
 {
     std::string_view chunk(data, size);
-    if (!m_carry.empty()) {
-        const void *found = std::memchr(chunk.data(), '\n', chunk.size());
-        if (!found) {
-            m_carry.append(chunk);
-            return;
-        }
-        const std::size_t length = std::size_t(static_cast<const char *>(found) - chunk.data()) + 1;
-        m_carry.append(chunk.substr(0, length));
-        chunk.remove_prefix(length);
-        line(m_carry);
-        m_carry.clear();
-    }
     while (!chunk.empty()) {
         const void *found = std::memchr(chunk.data(), '\n', chunk.size());
         if (!found) {
-            m_carry.assign(chunk);
+            // A line run on past the longest one a playlist can hold is dropped as it comes
+            // rather than held until it ends.
+            if (!m_skippingLine)
+                m_carry.append(chunk);
+            if (m_carry.size() > longestLine) {
+                m_carry.clear();
+                m_skippingLine = true;
+            }
             return;
         }
         const std::size_t length = std::size_t(static_cast<const char *>(found) - chunk.data()) + 1;
-        line(chunk.substr(0, length));
+        if (m_skippingLine) {
+            m_skippingLine = false;
+        } else if (m_carry.empty()) {
+            line(chunk.substr(0, length));
+        } else {
+            m_carry.append(chunk.substr(0, length));
+            line(m_carry);
+            m_carry.clear();
+        }
         chunk.remove_prefix(length);
     }
 }
 
 void PlaylistSplitter::finish()
 {
-    if (!m_carry.empty()) {
+    if (!m_carry.empty() && !m_skippingLine) {
         line(m_carry);
         m_carry.clear();
     }
@@ -356,6 +359,8 @@ void PlaylistSplitter::finish()
 
 void PlaylistSplitter::line(std::string_view text)
 {
+    if (text.size() > longestLine)
+        return;
     // Read as PlaylistParser::line() reads it, to know which lines leave its entry state.
     std::string_view content = text;
     if (m_first) {
@@ -365,13 +370,32 @@ void PlaylistSplitter::line(std::string_view text)
     }
     content = trimmed(content);
     const bool isInfo = startsWithNoCase(content, "#EXTINF:");
-    if (m_batch.text.size() >= m_batchBytes && (isInfo || m_afterAddress))
+    const bool isAddress = !content.empty() && content.front() != '#';
+    const bool isHeader = startsWithNoCase(content, "#EXTM3U");
+    const bool canCut = isInfo || m_afterAddress;
+    if (m_batch.text.size() >= m_batchBytes && canCut) {
         cut();
+    } else if (m_batch.text.size() >= longestBatch && !canCut) {
+        // No entry runs on this long: the one that does is left out (its #EXTINF counts as
+        // without an address), up to the next entry, so a batch never grows past this.
+        cut();
+        m_discarding = true;
+    }
+    if (m_discarding && !isHeader) {
+        if (!isInfo) {
+            if (isAddress) {
+                m_discarding = false;
+                m_afterAddress = true;
+            }
+            return;
+        }
+        m_discarding = false;
+    }
     m_batch.text.append(text);
     if (content.empty())
         return;
-    m_afterAddress = content.front() != '#';
-    if (startsWithNoCase(content, "#EXTM3U")) {
+    m_afterAddress = isAddress;
+    if (isHeader) {
         // The batches already cut keep the header they started with.
         auto header = std::make_shared<PlaylistParser::Header>(*m_header);
         PlaylistParser::readHeaderLine(content.substr(7), *header);

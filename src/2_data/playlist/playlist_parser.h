@@ -111,7 +111,8 @@ public:
     using BatchSink = std::function<void(Batch &&)>;
 
     // Batches are cut once they hold `batchBytes`; a run of lines with no place to cut makes a
-    // longer one. `reuse`, when set, gives an emptied buffer for the next batch.
+    // longer one, up to `longestBatch`. `reuse`, when set, gives an emptied buffer for the next
+    // batch.
     PlaylistSplitter(std::size_t batchBytes, BatchSink sink, std::function<std::string()> reuse = {});
 
     void feed(const char *data, std::size_t size);
@@ -119,6 +120,12 @@ public:
 
     // The header after every #EXTM3U line so far.
     const PlaylistParser::Header &header() const { return *m_header; }
+
+    // What no playlist holds, left out so that a hostile one cannot fill the memory: a line
+    // longer than `longestLine`, and an entry whose lines run on past `longestBatch` (with its
+    // address; its #EXTINF line then counts as one without an address).
+    static constexpr std::size_t longestLine = std::size_t(1) << 20;
+    static constexpr std::size_t longestBatch = std::size_t(16) << 20;
 
 private:
     void line(std::string_view text); // with its line end, if it has one
@@ -132,4 +139,6 @@ private:
     std::string m_carry;
     bool m_first{true};
     bool m_afterAddress{false};
+    bool m_skippingLine{false};
+    bool m_discarding{false};
 };
