@@ -317,6 +317,7 @@ struct Packed
 constexpr std::size_t packedFixed = 4 + 4 + 8 + 8 + 4;
 // Where packInto() puts the fields set once the entry's place in the playlist is known.
 constexpr std::size_t packedPositionAt = 0;
+constexpr std::size_t packedHashAt = 4 + 4;
 constexpr std::size_t packedNumAt = 4 + 4 + 8;
 
 char *writeLength(char *out, std::size_t length)
@@ -559,16 +560,11 @@ struct StoppedDownstream
 {
 };
 
-// Writes the blocks as they come, on a thread of its own, noting where each entry went.
-void storeBlocks(sqlite3 *db, Handoff<Block> &blocks, Handoff<std::string> &spare, std::vector<StreamRef> &streams)
+// Writes the blocks as they come, on a thread of its own.
+void storeBlocks(sqlite3 *db, Handoff<Block> &blocks, Handoff<std::string> &spare)
 {
     Statement insert(db, "INSERT INTO block(id, kind, category, data) VALUES(?1,?2,?3,?4)");
     while (std::optional<Block> block = blocks.pop()) {
-        const char *start = block->data.data();
-        BlockReader reader(start, block->data.size());
-        Packed entry;
-        for (std::size_t offset = 0; reader.next(entry); offset = reader.offsetFrom(start))
-            streams.push_back({entry.hash, 1, block->id, quint32(offset), entry.position});
         insert.bind(1, qint64(block->id));
         insert.bind(2, qint64(block->kind));
         insert.bind(3, block->category);
@@ -748,8 +744,8 @@ private:
 class Writer
 {
 public:
-    Writer(sqlite3 *db, Handoff<Block> &blocks, Handoff<std::string> &spare, std::vector<StreamRef> &streams)
-        : m_db(db), m_blocks(blocks), m_spare(spare), m_streams(streams)
+    Writer(sqlite3 *db, Handoff<Block> &blocks, Handoff<std::string> &spare)
+        : m_db(db), m_blocks(blocks), m_spare(spare)
     {
     }
 
@@ -780,6 +776,11 @@ public:
             std::memcpy(data.data() + before + packedPositionAt, &position, sizeof position);
             if (!ownNumber)
                 std::memcpy(data.data() + before + packedNumAt, &number, sizeof number);
+            // Where the entry goes: its block is known once the block is cut.
+            quint64 hash = 0;
+            std::memcpy(&hash, packed.data() + packedHashAt, sizeof hash);
+            category.pendingStreams.push_back(quint32(m_streams.size()));
+            m_streams.push_back({hash, 1, 0, quint32(before), position});
             m_pendingTotal += packed.size();
             if (data.size() >= blockBytes)
                 writeBlock(categoryIndex);
@@ -837,6 +838,7 @@ private:
         std::string id;
         std::string name;
         std::string pending;                 // entries not yet written, packed
+        std::vector<quint32> pendingStreams; // their places in m_streams
     };
 
     void writeBlock(std::size_t categoryIndex)
@@ -845,6 +847,9 @@ private:
         if (category.pending.empty())
             return;
         const quint32 id = ++m_blockCount;
+        for (const quint32 stream : category.pendingStreams)
+            m_streams[stream].block = id;
+        category.pendingStreams.clear();
         m_pendingTotal -= category.pending.size();
         if (!m_blocks.push({id, category.kind, qint64(categoryIndex), std::move(category.pending)}))
             throw StoppedDownstream();
@@ -946,7 +951,7 @@ private:
             const int position = int(m_categories.size());
             found = m_groups.emplace(m_groupKey, position).first;
             m_categories.push_back({kind, group.empty() ? std::string("none") : "g:" + std::string(group),
-                                    group.empty() ? std::string("Uncategorized") : std::string(group), {}});
+                                    group.empty() ? std::string("Uncategorized") : std::string(group), {}, {}});
         }
         m_lastKind = kind;
         m_lastGroup.assign(group);
@@ -961,7 +966,7 @@ private:
     std::unordered_map<std::string, int> m_groups;
     std::vector<Category> m_categories;
     std::vector<std::size_t> m_pendingOrder;
-    std::vector<StreamRef> &m_streams; // filled by the writing thread
+    std::vector<StreamRef> m_streams;
     std::size_t m_pendingTotal{0};
     std::string m_groupKey, m_lastGroup;
     std::optional<std::size_t> m_lastCategory;
@@ -1023,14 +1028,13 @@ PlaylistStore::ImportResult importWith(Read read, const QString &databasePath, c
             InOrder<PreparedBatch> prepared(std::size_t(parsers) * 2 + 2, parsers);
             Handoff<Block> blocks(64);
             Handoff<std::string> spareBlocks(128);
-            std::vector<StreamRef> streams;
-            Writer writer(db, blocks, spareBlocks, streams);
+            Writer writer(db, blocks, spareBlocks);
 
             std::exception_ptr readError, storeError;
             std::vector<std::exception_ptr> parseErrors(std::size_t(parsers), nullptr);
-            std::thread storing([db, &blocks, &spareBlocks, &streams, &storeError] {
+            std::thread storing([db, &blocks, &spareBlocks, &storeError] {
                 try {
-                    storeBlocks(db, blocks, spareBlocks, streams);
+                    storeBlocks(db, blocks, spareBlocks);
                 } catch (...) {
                     storeError = std::current_exception();
                 }
