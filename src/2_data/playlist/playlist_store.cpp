@@ -474,10 +474,28 @@ std::optional<std::pair<quint64, quint32>> parseStreamId(const QString &id)
     return std::make_pair(hash, repeat);
 }
 
+// What the queues between an import's threads share: a lock, the changes waited for, and a stop
+// that wakes every waiter.
+class Queue
+{
+public:
+    void stop()
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopped = true;
+        m_changed.notify_all();
+    }
+
+protected:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_stopped{false};
+};
+
 // A bounded queue between two threads of an import. The receiver stops it when it fails, which
 // makes the sender's next push fail.
 template<typename T>
-class Handoff
+class Handoff : public Queue
 {
 public:
     explicit Handoff(std::size_t capacity) : m_capacity(capacity) {}
@@ -530,20 +548,11 @@ public:
         m_closed = true;
         m_changed.notify_all();
     }
-    void stop()
-    {
-        std::lock_guard lock(m_mutex);
-        m_stopped = true;
-        m_changed.notify_all();
-    }
 
 private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
     std::deque<T> m_items;
     std::size_t m_capacity;
     bool m_closed{false};
-    bool m_stopped{false};
 };
 
 // A block of packed entries on its way to the file.
@@ -580,7 +589,7 @@ void storeBlocks(sqlite3 *db, Handoff<Block> &blocks, Handoff<std::string> &spar
 // more than `window` ahead of the receiver waits, so memory stays bounded; the one holding the
 // next number never waits.
 template<typename T>
-class InOrder
+class InOrder : public Queue
 {
 public:
     InOrder(std::size_t window, int senders) : m_window(window), m_senders(senders) {}
@@ -615,21 +624,12 @@ public:
         m_changed.notify_all();
         return item;
     }
-    void stop()
-    {
-        std::lock_guard lock(m_mutex);
-        m_stopped = true;
-        m_changed.notify_all();
-    }
 
 private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
     std::map<std::size_t, T> m_items;
     std::size_t m_next{0};
     std::size_t m_window;
     int m_senders;
-    bool m_stopped{false};
 };
 
 // What a parsing thread makes of a batch's entries: each entry whole but for what depends on the
