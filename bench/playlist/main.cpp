@@ -4,7 +4,9 @@
 //      stall (a 1 ms precise timer), and the peak resident memory it added against the file size.
 //   2. Parse and store of the same file alone (PlaylistStore::import), as a first import (a new
 //      store) and as a refresh (replacing the stored one), against a line-by-line QString +
-//      QRegularExpression parse into plain structs, in the same run (best of --runs each).
+//      QRegularExpression parse into plain structs, in the same run (--runs of each, interleaved;
+//      the targets are judged on the medians, the best runs are printed too: this machine's
+//      file writes vary between runs far more than its parsing does).
 //   3. Reopening the stored account: a new store connection listing its first live category, and
 //      the same through the catalogue client.
 //
@@ -95,6 +97,18 @@ std::vector<Entry> regexParse(const QString &path)
     return entries;
 }
 
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double best(const std::vector<double> &values)
+{
+    return *std::min_element(values.begin(), values.end());
+}
+
 const char *verdict(bool met)
 {
     return met ? "met" : "NOT met";
@@ -147,10 +161,10 @@ QCoro::Task<int> run(int entries, int runs)
     }
     const double fileMiB = double(reply.body.size()) / (1 << 20);
 
-    // 2. Parse and store against the regular-expression parse, best of `runs` each. A first import
+    // 2. Parse and store against the regular-expression parse, `runs` of each. A first import
     //    writes a new store; a refresh replaces the stored one, and the file system then starts
     //    writing the new file out as it takes the old one's place (ext4 does so on such a rename).
-    double firstMs = 1e18, refreshMs = 1e18, regexMs = 1e18;
+    std::vector<double> firstRuns, refreshRuns, regexRuns;
     int stored = 0;
     std::size_t parsed = 0;
     const QString database = env.root() + QStringLiteral("/bench.sqlite");
@@ -158,15 +172,15 @@ QCoro::Task<int> run(int entries, int runs)
         clock.start();
         stored = PlaylistStore::import(file, env.root() + QStringLiteral("/first-%1.sqlite").arg(i), QUrl(address),
                                        QDateTime::currentDateTime()).entries;
-        firstMs = std::min(firstMs, msSince(clock));
+        firstRuns.push_back(msSince(clock));
         if (i == 0)
             PlaylistStore::import(file, database, QUrl(address), QDateTime::currentDateTime());
         clock.start();
         PlaylistStore::import(file, database, QUrl(address), QDateTime::currentDateTime());
-        refreshMs = std::min(refreshMs, msSince(clock));
+        refreshRuns.push_back(msSince(clock));
         clock.start();
         parsed = regexParse(file).size();
-        regexMs = std::min(regexMs, msSince(clock));
+        regexRuns.push_back(msSince(clock));
     }
 
     // 3. Reopening: a new connection, the categories, the first category's channels.
@@ -184,6 +198,7 @@ QCoro::Task<int> run(int entries, int runs)
     const qsizetype listed = (co_await listing).size();
     const double clientMs = msSince(clock);
 
+    const double firstMs = median(firstRuns), refreshMs = median(refreshRuns), regexMs = median(regexRuns);
     const double firstRatio = regexMs / firstMs, refreshRatio = regexMs / refreshMs;
     const double memoryRatio = double(peakAdded) / 1024.0 / fileMiB;
     std::printf("playlist: %d entries asked, %.1f MB; stored %d, regex parse found %zu\n", entries, fileMiB, stored, parsed);
@@ -191,11 +206,12 @@ QCoro::Task<int> run(int entries, int runs)
     std::printf("  peak resident memory added: %.1f MB = %.2fx the file (target < 2x): %s\n", double(peakAdded) / 1024.0,
                 memoryRatio, verdict(peakAdded > 0 && memoryRatio < 2.0));
     std::printf("  longest UI-thread stall: %.1f ms (target <= 33 ms): %s\n", stall, verdict(stall <= 33.0));
-    std::printf("baseline QString + QRegularExpression parse: %.0f ms\n", regexMs);
-    std::printf("parse and store, first import: %.0f ms, speed ratio %.1fx (target >= 5x): %s\n", firstMs, firstRatio,
-                verdict(firstRatio >= 5.0));
-    std::printf("parse and store, refresh replacing the stored playlist: %.0f ms, speed ratio %.1fx (target >= 5x): %s\n",
-                refreshMs, refreshRatio, verdict(refreshRatio >= 5.0));
+    std::printf("medians of %d runs each (best run in brackets)\n", runs);
+    std::printf("baseline QString + QRegularExpression parse: %.0f ms (%.0f)\n", regexMs, best(regexRuns));
+    std::printf("parse and store, first import: %.0f ms (%.0f), speed ratio %.1fx (target >= 5x): %s\n", firstMs,
+                best(firstRuns), firstRatio, verdict(firstRatio >= 5.0));
+    std::printf("parse and store, refresh replacing the stored playlist: %.0f ms (%.0f), speed ratio %.1fx (target >= 5x): %s\n",
+                refreshMs, best(refreshRuns), refreshRatio, verdict(refreshRatio >= 5.0));
     std::printf("reopen and list the first category (%lld channels): %.1f ms (target < 200 ms): %s\n",
                 (long long)firstCount, reopenMs, verdict(reopenMs < 200.0));
     std::printf("  through the catalogue client (%lld channels): %.1f ms (target < 200 ms): %s\n", (long long)listed,
@@ -210,7 +226,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     int entries = 200000;
-    int runs = 3;
+    int runs = 5;
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == u"--entries")
