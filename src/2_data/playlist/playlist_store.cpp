@@ -1032,17 +1032,21 @@ PlaylistStore::ImportResult importWith(Read read, const QString &databasePath, c
 
             std::exception_ptr readError, storeError;
             std::vector<std::exception_ptr> parseErrors(std::size_t(parsers), nullptr);
-            std::thread storing([db, &blocks, &spareBlocks, &storeError] {
-                try {
-                    storeBlocks(db, blocks, spareBlocks);
-                } catch (...) {
-                    storeError = std::current_exception();
-                }
-                blocks.stop();
-            });
+            // Small enough that the parsing threads have little left to do when the reading ends.
+            constexpr std::size_t batchBytes = std::size_t(256) << 10;
+            PlaylistSplitter splitter(
+                batchBytes,
+                [&batches](PlaylistSplitter::Batch &&batch) {
+                    if (!batches.push(std::move(batch)))
+                        throw StoppedDownstream();
+                },
+                [&spareTexts] { return spareTexts.tryPop().value_or(std::string()); });
+            qint64 total = 0; // read so far, by the reading thread
 
+            // Everything the threads use is declared above: however this thread leaves, they end
+            // before it goes, and before the connection closes.
+            std::thread storing;
             std::vector<std::thread> parsing;
-            // However this thread leaves, the others end before the connection closes.
             struct Join
             {
                 Handoff<PlaylistSplitter::Batch> &batches;
@@ -1065,6 +1069,15 @@ PlaylistStore::ImportResult importWith(Read read, const QString &databasePath, c
                         storing.join();
                 }
             } join{batches, prepared, blocks, storing, parsing, {}};
+
+            storing = std::thread([db, &blocks, &spareBlocks, &storeError] {
+                try {
+                    storeBlocks(db, blocks, spareBlocks);
+                } catch (...) {
+                    storeError = std::current_exception();
+                }
+                blocks.stop();
+            });
 
             for (int i = 0; i < parsers; ++i) {
                 parsing.emplace_back([&, i] {
@@ -1099,16 +1112,6 @@ PlaylistStore::ImportResult importWith(Read read, const QString &databasePath, c
                 });
             }
 
-            // Small enough that the parsing threads have little left to do when the reading ends.
-            constexpr std::size_t batchBytes = std::size_t(256) << 10;
-            PlaylistSplitter splitter(
-                batchBytes,
-                [&batches](PlaylistSplitter::Batch &&batch) {
-                    if (!batches.push(std::move(batch)))
-                        throw StoppedDownstream();
-                },
-                [&spareTexts] { return spareTexts.tryPop().value_or(std::string()); });
-            qint64 total = 0;
             join.reading = std::thread([&] {
                 try {
                     constexpr std::size_t chunkBytes = std::size_t(1) << 20;
