@@ -5,6 +5,9 @@
 
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 // Playlists as real providers write them, parsed and stored, then read back the way the
 // screens read them.
 class TestPlaylistStore : public QObject
@@ -23,6 +26,7 @@ private Q_SLOTS:
     void largePlaylistReadsBackWhole();
     void playlistParsedInPartsReadsAsOne();
     void linesNoPlaylistHoldsAreLeftOut();
+    void fullDiskEndsTheImport();
     void olderStoreIsNotRead();
 
 private:
@@ -383,6 +387,54 @@ void TestPlaylistStore::linesNoPlaylistHoldsAreLeftOut()
     QCOMPARE(result.refusedAddress, 0);
     QCOMPARE(describe(PlaylistStore(file)), (QStringList{"Uncategorized / Before / - / - / 1", "Uncategorized / After / - / - / 2",
                                                        "Uncategorized / Last / - / - / 3"}));
+}
+
+void TestPlaylistStore::fullDiskEndsTheImport()
+{
+    // The disk fills while the blocks are written (a file size limit stands in for it): the
+    // import ends with the store's error on every thread, leaves no half-written file and keeps
+    // the stored playlist.
+    const QString file = path(QStringLiteral("full"));
+    PlaylistStore::importBytes("#EXTM3U\n#EXTINF:-1 group-title=\"A\",Kept\nhttp://s.test/k\n", file, m_base,
+                               QDateTime::currentDateTime());
+    QByteArray text("#EXTM3U\n");
+    // Several times the store's page cache, so that the writing thread itself meets the full disk.
+    for (int i = 0; i < 150000; ++i)
+        text += "#EXTINF:-1 group-title=\"G" + QByteArray::number(i % 9) + "\",Channel " + QByteArray::number(i)
+            + "\nhttp://s.test/live/user/password/" + QByteArray::number(i) + ".ts\n";
+
+    struct FileSizeLimit
+    {
+        rlimit before{};
+        void (*handler)(int){nullptr};
+        explicit FileSizeLimit(rlim_t bytes)
+        {
+            getrlimit(RLIMIT_FSIZE, &before);
+            handler = std::signal(SIGXFSZ, SIG_IGN); // a write past the limit fails instead
+            rlimit limit = before;
+            limit.rlim_cur = bytes;
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        ~FileSizeLimit()
+        {
+            setrlimit(RLIMIT_FSIZE, &before);
+            std::signal(SIGXFSZ, handler);
+        }
+    };
+    QString error;
+    {
+        const FileSizeLimit limit(1 << 20);
+        try {
+            PlaylistStore::importBytes(text, file, m_base, QDateTime::currentDateTime());
+        } catch (const AppError &e) {
+            error = e.text();
+        }
+    }
+    QVERIFY2(error.contains(QStringLiteral("Playlist store: ")), qPrintable(error));
+    QVERIFY(!QFile::exists(file + QStringLiteral(".part")));
+    QCOMPARE(describe(PlaylistStore(file)), QStringList{"A / Kept / - / - / 1"});
+    // Without the limit the same playlist stores whole.
+    QCOMPARE(PlaylistStore::importBytes(text, file, m_base, QDateTime::currentDateTime()).entries, 150000);
 }
 
 void TestPlaylistStore::olderStoreIsNotRead()

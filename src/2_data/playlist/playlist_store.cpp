@@ -1012,8 +1012,9 @@ PlaylistStore::ImportResult importWith(Read read, const QString &databasePath, c
         sqlite3 *db = connection.db;
         try {
             // A half-written file is never renamed into place, so it needs no journal of its own.
-            exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA locking_mode=EXCLUSIVE; "
-                     "PRAGMA cache_size=-4096; PRAGMA page_size=16384;");
+            // The page size first: a cache size in KiB is turned into pages of the size set then.
+            exec(db, "PRAGMA page_size=16384; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; "
+                     "PRAGMA locking_mode=EXCLUSIVE; PRAGMA cache_size=-4096;");
             exec(db, ("PRAGMA user_version=" + std::to_string(formatVersion)).c_str());
             exec(db, schema);
             exec(db, "BEGIN");
