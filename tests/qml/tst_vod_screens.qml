@@ -113,6 +113,8 @@ TestCase {
             const item = screen.Window.activeFocusItem
             return item !== null && item.objectName === "categoryRow"
         }, 5000, "the selected category's row has the focus")
+        // The first poster is drawn a hair scaled only until its picture has been drawn.
+        tryCompare(gridCell(screen, 0), "scale", 1, 5000)
         keyClick(Qt.Key_Right)
         const firstCell = gridCell(screen, 0)
         tryVerify(function() { return firstCell.activeFocus }, 5000, "the first poster has the focus")

@@ -3,6 +3,8 @@ import QtQuick
 
 // The one control behind every tile, poster, row and button a remote must reach.
 //   focusScale   scale while focused (1.01 to 1.1), animated over 200 ms, ease in-out;
+//   restScale    scale while not focused (1; a screen may draw a card a hair scaled for a
+//                moment, so that its first focused frame finds the driver's shaders ready);
 //   autofocus    take the focus when the screen opens (the screen's focused child);
 //   focused      read-only: true while the card has the active focus;
 //   activated()  a click or tap, or Return / Space while focused (the application maps the
@@ -15,6 +17,7 @@ Item {
     id: card
 
     property real focusScale: 1.05
+    property real restScale: 1
     property bool autofocus: false
     readonly property bool focused: activeFocus
     default property alias content: holder.data
@@ -23,7 +26,7 @@ Item {
 
     activeFocusOnTab: true
     focus: autofocus
-    scale: activeFocus ? focusScale : 1
+    scale: activeFocus ? focusScale : restScale
 
     Behavior on scale { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
 

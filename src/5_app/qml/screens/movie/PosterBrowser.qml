@@ -17,6 +17,15 @@ AppScreen {
     readonly property real gap: compact ? 8 : 16
     // The action waiting for the PIN dialog to go (it may leave the screen).
     property var _afterPin: null
+    // A focused poster is drawn scaled, through shaders the graphics driver prepares on their
+    // first frame (tens of milliseconds on a software renderer). The first poster is drawn a
+    // hair scaled until its picture has been drawn, so that frame is not the first move into
+    // the grid.
+    property bool _postersWarmed: false
+    function _posterDrawn() {
+        if (!screen._postersWarmed)
+            screen.afterFrame(function() { screen.afterFrame(function() { screen._postersWarmed = true }) })
+    }
 
     VodBrowser {
         id: browserObject
@@ -182,10 +191,16 @@ AppScreen {
                     required property bool isFavorite
                     readonly property bool seriesBadge: screen.series
 
+                    readonly property bool warming: index === 0 && !screen._postersWarmed
+                    readonly property bool pictureDone: poster.status !== Image.Loading
+
                     objectName: "poster_" + itemId
                     width: grid.cellWidth - screen.gap
                     height: grid.cellHeight - screen.gap
                     focusScale: 1.05
+                    restScale: warming ? 1.001 : 1
+                    onPictureDoneChanged: if (warming && pictureDone) screen._posterDrawn()
+                    Component.onCompleted: if (warming && pictureDone) screen._posterDrawn()
                     focus: GridView.isCurrentItem
                     onActivated: {
                         grid.currentIndex = index
@@ -195,6 +210,7 @@ AppScreen {
                     DecorCard {
                         anchors.fill: parent
                         NetImage {
+                            id: poster
                             anchors.fill: parent
                             source: cell.icon
                             fillMode: Image.PreserveAspectCrop
