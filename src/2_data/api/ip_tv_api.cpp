@@ -161,6 +161,20 @@ QCoro::Task<std::optional<T>> quietRequest(QString action, QueryParams extra, QB
     co_return std::nullopt;
 }
 
+// A playlist account's details from its stored playlist: none on a failure, logged as the
+// provider's details requests are.
+template<typename T>
+QCoro::Task<std::optional<T>> storedDetail(QCoro::Task<std::optional<T>> reading, QString logPrefix)
+{
+    try {
+        std::optional<T> value = co_await reading;
+        co_return value;
+    } catch (...) {
+        logLine(lcApi(), logPrefix + errorText(std::current_exception()));
+    }
+    co_return std::nullopt;
+}
+
 QList<EpgModel> parseEpgListings(const QByteArray &body)
 {
     return decodeEpgListings(body);
@@ -218,43 +232,34 @@ QCoro::Task<QList<ChannelSerie>> IpTvApi::getSeriesChannels(std::optional<QStrin
 
 QCoro::Task<std::optional<MovieDetail>> IpTvApi::getMovieDetails(QString streamId)
 {
+    const QString logPrefix = QStringLiteral("Error Movie Detail ") + streamId + QStringLiteral(": ");
     if (const std::optional<UserModel> user = playlistAccount()) {
-        try {
-            QCoro::Task<std::optional<MovieDetail>> reading = PlaylistCatalogue::instance()->movieDetail(*user, streamId);
-            std::optional<MovieDetail> detail = co_await reading;
-            co_return detail;
-        } catch (...) {
-            logLine(lcApi(), QStringLiteral("Error Movie Detail ") + streamId + QStringLiteral(": ")
-                    + errorText(std::current_exception()));
-        }
-        co_return std::nullopt;
+        QCoro::Task<std::optional<MovieDetail>> reading =
+            storedDetail(PlaylistCatalogue::instance()->movieDetail(*user, streamId), logPrefix);
+        std::optional<MovieDetail> detail = co_await reading;
+        co_return detail;
     }
     // An empty reply reads as "[]", which is no object and so yields none.
     QCoro::Task<std::optional<MovieDetail>> request = quietRequest<MovieDetail>(QStringLiteral("get_vod_info"), {{QStringLiteral("vod_id"), streamId}},
-                                     QByteArrayLiteral("[]"), &decodeMovieDetail,
-                                     QStringLiteral("Error Movie Detail ") + streamId + QStringLiteral(": "));
+                                     QByteArrayLiteral("[]"), &decodeMovieDetail, logPrefix);
     std::optional<MovieDetail> detail = co_await request;
     co_return detail;
 }
 
 QCoro::Task<std::optional<SerieDetails>> IpTvApi::getSerieDetails(QString seriesId)
 {
+    const QString logPrefix = QStringLiteral("Error Serie Detail ") + seriesId + QStringLiteral(": ");
     if (const std::optional<UserModel> user = playlistAccount()) {
         // A playlist has no series details: its episode entries make the seasons.
-        try {
-            QCoro::Task<std::optional<SerieDetails>> reading = PlaylistCatalogue::instance()->serieDetail(*user, seriesId);
-            std::optional<SerieDetails> details = co_await reading;
-            co_return details;
-        } catch (...) {
-            logLine(lcApi(), QStringLiteral("Error Serie Detail ") + seriesId + QStringLiteral(": ")
-                    + errorText(std::current_exception()));
-        }
-        co_return std::nullopt;
+        QCoro::Task<std::optional<SerieDetails>> reading =
+            storedDetail(PlaylistCatalogue::instance()->serieDetail(*user, seriesId), logPrefix);
+        std::optional<SerieDetails> details = co_await reading;
+        co_return details;
     }
     // An empty reply stays empty, which is no JSON and so yields none.
     QCoro::Task<std::optional<SerieDetails>> request = quietRequest<SerieDetails>(
         QStringLiteral("get_series_info"), {{QStringLiteral("series_id"), seriesId}}, QByteArray(), &decodeSerieDetails,
-        QStringLiteral("Error Serie Detail ") + seriesId + QStringLiteral(": "));
+        logPrefix);
     std::optional<SerieDetails> details = co_await request;
     co_return details;
 }

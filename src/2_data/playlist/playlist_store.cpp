@@ -1305,16 +1305,24 @@ QString plainText(std::string_view text)
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
+// What a live channel and a movie take alike from an entry.
+template<typename Stream>
+Stream streamFrom(const Packed &entry, const QString &categoryId, const QString &streamType)
+{
+    Stream stream;
+    stream.streamId = streamIdText(entry.hash, entry.repeat);
+    stream.num = entry.num;
+    stream.name = optText(entry.texts[Packed::name]);
+    stream.streamIcon = optText(entry.texts[Packed::logo]);
+    stream.categoryId = categoryId;
+    stream.streamType = streamType;
+    return stream;
+}
+
 ChannelLive liveFrom(const Packed &entry, const QString &categoryId)
 {
-    ChannelLive channel;
-    channel.streamId = streamIdText(entry.hash, entry.repeat);
-    channel.num = entry.num;
-    channel.name = optText(entry.texts[Packed::name]);
-    channel.streamIcon = optText(entry.texts[Packed::logo]);
+    ChannelLive channel = streamFrom<ChannelLive>(entry, categoryId, QStringLiteral("live"));
     channel.epgChannelId = optText(entry.texts[Packed::tvgId]);
-    channel.categoryId = categoryId;
-    channel.streamType = QStringLiteral("live");
     if (!entry.texts[Packed::catchup].empty()) {
         channel.tvArchive = 1;
         if (entry.catchupDays > 0)
@@ -1327,14 +1335,7 @@ ChannelLive liveFrom(const Packed &entry, const QString &categoryId)
 
 ChannelMovie movieFrom(const Packed &entry, const QString &categoryId)
 {
-    ChannelMovie movie;
-    movie.streamId = streamIdText(entry.hash, entry.repeat);
-    movie.num = entry.num;
-    movie.name = optText(entry.texts[Packed::name]);
-    movie.streamIcon = optText(entry.texts[Packed::logo]);
-    movie.categoryId = categoryId;
-    movie.streamType = QStringLiteral("movie");
-    return movie;
+    return streamFrom<ChannelMovie>(entry, categoryId, QStringLiteral("movie"));
 }
 
 ChannelSerie serieFrom(const Packed &entry, const QString &categoryId)
